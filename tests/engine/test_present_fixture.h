@@ -1,0 +1,38 @@
+#pragma once
+
+#include "present/regional.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace vdx::test {
+
+// The display conversions read the process-wide regional format: each test starts from the
+// Russian one and leaves the global as it found it.
+class RussianRegionalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = regional();
+        regional() = russianRegional();
+    }
+    void TearDown() override { regional() = m_saved; }
+
+private:
+    RegionalFormat m_saved;
+};
+
+// Expected texts write the no-break group separator as '_' so that the tables stay readable.
+inline std::string nbsp(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '_')
+            out += "\xC2\xA0";
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace vdx::test
