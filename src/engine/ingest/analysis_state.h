@@ -1,0 +1,47 @@
+#pragma once
+
+#include "feedback.h"
+#include "tables/datetime.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vdx {
+
+class RecordTable;
+class Accumulator;
+
+/// A failure that ends the whole analysis run; what() is the text shown to the user.
+class RunFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The run-wide state the log parsers read and write during one analysis.
+struct AnalysisState {
+    DateTime firstDay = 0;
+    DateTime lastDay = 0;
+    /// While on, the parsers read whole files whatever the period.
+    bool wholeFile = false;
+    bool macSeen = false;
+    bool tosSeen = false;
+    /// Bad lines and notices, in the order found (UTF-8).
+    std::vector<std::string> errors;
+    int missingPacketFiles = 0;
+    int missingHostFiles = 0;
+    /// 0 to 10: how much processor time the parsers take (10: no pauses, fewest event pumps).
+    int cpuUsage = 10;
+
+    Feedback* feedback = nullptr;
+    RecordTable* log = nullptr;
+    RecordTable* http = nullptr;
+    Accumulator* accumulator = nullptr;
+};
+
+/// The user's decimal separator for fractional numbers in the logs (one byte; ',' or '.').
+char logDecimalSeparator();
+/// Set once at start from the user's regional settings.
+void setLogDecimalSeparator(char separator);
+
+} // namespace vdx

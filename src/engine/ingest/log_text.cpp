@@ -1,0 +1,108 @@
+#include "log_text.h"
+
+#include "analysis_state.h"
+#include "tables/codepage.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace vdx {
+
+namespace {
+char g_decimalSeparator = ',';
+}
+
+char logDecimalSeparator() { return g_decimalSeparator; }
+void setLogDecimalSeparator(char separator) { g_decimalSeparator = separator; }
+
+namespace logtext {
+
+void normalize(std::string_view line, std::string& out) {
+    out.clear();
+    out.reserve(line.size());
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p < end) {
+        const char c = *p++;
+        out.push_back(c);
+        if (c == ' ')
+            while (p < end && *p == ' ') ++p;
+    }
+    if (!out.empty()) out.erase(0, 1);
+}
+
+bool parseCount(std::string_view text, int64_t& out) {
+    // Plain digits are by far the common case.
+    if (!text.empty() && text.size() <= 18) {
+        int64_t v = 0;
+        size_t i = 0;
+        for (; i < text.size(); ++i) {
+            const unsigned d = static_cast<unsigned char>(text[i]) - '0';
+            if (d > 9) break;
+            v = v * 10 + d;
+        }
+        if (i == text.size()) {
+            out = v;
+            return true;
+        }
+    }
+    // Otherwise a floating-point text: optional sign, digits, the user's decimal separator,
+    // an exponent; spaces around it are allowed.
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty() || text.size() > 64) return false;
+    char buf[65];
+    size_t n = 0;
+    const char sep = logDecimalSeparator();
+    bool digits = false;
+    for (char c : text) {
+        if (c == sep) {
+            buf[n++] = '.';
+        } else if (c == '.' && sep != '.') {
+            return false;
+        } else {
+            if (c >= '0' && c <= '9') digits = true;
+            buf[n++] = c;
+        }
+    }
+    if (!digits) return false;
+    const char* first = buf;
+    if (*first == '+') ++first;
+    double d = 0;
+    const auto r = std::from_chars(first, buf + n, d, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != buf + n || !std::isfinite(d)) return false;
+    const double rounded = std::nearbyint(d);
+    if (!(rounded > -9.2233720368547758e18 && rounded < 9.2233720368547758e18)) return false;
+    out = static_cast<int64_t>(rounded);
+    return true;
+}
+
+std::string lineError(std::string_view date, std::string_view time, std::string_view src, std::string_view dst,
+                      std::string_view tail) {
+    std::string s;
+    s.reserve(128);
+    s += "Время ";
+    appendCp1251AsUtf8(s, date);
+    s += ' ';
+    appendCp1251AsUtf8(s, time);
+    s += " - IP источника \"";
+    appendCp1251AsUtf8(s, src);
+    s += "\" IP назначения \"";
+    appendCp1251AsUtf8(s, dst);
+    s += "\" ";
+    s += tail;
+    return s;
+}
+
+std::string notIntegerTail(std::string_view number) {
+    std::string s = "Неверный тип полей Recv или Send (\"";
+    appendCp1251AsUtf8(s, number);
+    s += "\" не является целым)";
+    return s;
+}
+
+std::string badDateText(std::string_view date) { return "'" + cp1251ToUtf8(date) + "' - неверная дата"; }
+std::string badTimeText(std::string_view time) { return "'" + cp1251ToUtf8(time) + "' - неверное время"; }
+
+} // namespace logtext
+} // namespace vdx

@@ -1,0 +1,266 @@
+#include "traffic_log_parser.h"
+
+#include "analysis_state.h"
+#include "line_reader.h"
+#include "log_text.h"
+#include "report/accumulator.h"
+#include "tables/address.h"
+#include "tables/codepage.h"
+#include "tables/record_table.h"
+#include "tables/schemas.h"
+
+#include <cstring>
+
+namespace vdx {
+namespace {
+
+using namespace logtext;
+
+// Dotted quads are read directly; anything unusual goes through the general conversion.
+ConvError readAddress(std::string_view text, Address& out) {
+    if (text.size() >= 7 && text.size() <= 15) {
+        uint32_t value = 0;
+        int parts = 0;
+        uint32_t part = 0;
+        int digits = 0;
+        bool plain = true;
+        for (char c : text) {
+            if (c >= '0' && c <= '9') {
+                part = part * 10 + uint32_t(c - '0');
+                if (++digits > 3) plain = false;
+            } else if (c == '.' && digits > 0) {
+                if (part > 255) plain = false;
+                value = (value << 8) | part;
+                part = 0;
+                digits = 0;
+                ++parts;
+            } else {
+                plain = false;
+                break;
+            }
+        }
+        if (plain && parts == 3 && digits > 0 && part <= 255) {
+            out = Address((value << 8) | part);
+            return ConvError::None;
+        }
+    }
+    return parseAddress(text, out);
+}
+
+ConvError readPort(std::string_view text, Port& out) {
+    if (!text.empty() && text.size() <= 5 && text[0] >= '0' && text[0] <= '9') {
+        uint32_t v = 0;
+        size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + uint32_t(text[i] - '0');
+        if (i == text.size() && v <= 65535) {
+            out = Port(v);
+            return ConvError::None;
+        }
+    }
+    return parsePort(text, out);
+}
+
+bool contains(std::string_view line, std::string_view what) { return line.find(what) != std::string_view::npos; }
+
+// A text field of the row: empty texts stay empty (null); log bytes are Windows-1251.
+Cell textCell(std::string_view raw, std::string& scratch) {
+    if (raw.empty()) return Cell();
+    if (isAscii(raw)) return Cell::text(raw);
+    scratch = cp1251ToUtf8(raw);
+    return Cell::text(scratch);
+}
+
+class TrafficLogParser {
+public:
+    TrafficLogParser(AnalysisState& state) : m_st(state), m_fb(*state.feedback) {}
+
+    void parse(const std::string& path);
+
+private:
+    bool nextLine(std::string_view& line) {
+        if (!m_reader.next(line)) return false;
+        m_counted += line.size() + 2;
+        return true;
+    }
+    void readHeader(std::string_view line);
+    void readRecord(std::string_view line);
+    void stepProgress();
+
+    AnalysisState& m_st;
+    Feedback& m_fb;
+    LineReader m_reader;
+    uint64_t m_counted = 0;
+    uint64_t m_step = 0;
+    int m_progress = 0;
+
+    DateTime m_blockDate = 0;
+    DateTime m_blockTime = 0;
+    std::string m_dateText;
+    std::string m_timeText;
+
+    std::string m_normal;
+    std::string m_protoText, m_srcMacText, m_dstMacText, m_tosText;
+};
+
+void TrafficLogParser::readHeader(std::string_view line) {
+    const size_t c = line.find(':');
+    const std::string_view date = c + 2 <= line.size() ? line.substr(c + 2, 10) : std::string_view();
+    const std::string_view time = c + 13 <= line.size() ? line.substr(c + 13, 8) : std::string_view();
+    const auto d = parseLogDate(date);
+    if (!d) throw RunFailure(badDateText(date));
+    const auto t = parseLogTime(time);
+    if (!t) throw RunFailure(badTimeText(time));
+    m_blockDate = *d;
+    m_blockTime = *t;
+    m_dateText.assign(date);
+    m_timeText.assign(time);
+}
+
+void TrafficLogParser::readRecord(std::string_view line) {
+    normalize(line, m_normal);
+    m_fb.pump();
+    std::string_view rest = m_normal;
+    std::string_view srcMac, dstMac, tos, received;
+    bool hasTos = false;
+
+    const size_t space = rest.find(' ');
+    const std::string_view proto = space == std::string_view::npos ? std::string_view() : rest.substr(0, space);
+    if (space != std::string_view::npos) rest.remove_prefix(space + 1);
+
+    const std::string_view src = firstChars(takeField(rest), 15);
+    if (rest.empty()) {
+        m_st.errors.push_back(lineError(m_dateText, m_timeText, src, {}, kBrokenLineTail));
+        return;
+    }
+    if (rest.front() == '(') {
+        srcMac = takeField(rest);
+        srcMac = srcMac.size() >= 2 ? firstChars(srcMac.substr(1, srcMac.size() - 2), 15) : std::string_view();
+        m_st.macSeen = true;
+    }
+    const std::string_view srcPort = firstChars(takeField(rest), 6);
+    const std::string_view dst = firstChars(takeField(rest), 15);
+    if (rest.empty()) {
+        m_st.errors.push_back(lineError(m_dateText, m_timeText, src, dst, kBrokenLineTail));
+        return;
+    }
+    if (rest.front() == '(') {
+        dstMac = takeField(rest);
+        dstMac = dstMac.size() >= 2 ? firstChars(dstMac.substr(1, dstMac.size() - 2), 15) : std::string_view();
+        m_st.macSeen = true;
+    }
+    const std::string_view dstPort = firstChars(takeField(rest), 6);
+    const std::string_view sent = takeField(rest);
+    const size_t tail = rest.find(' ');
+    if (tail != std::string_view::npos) {
+        received = rest.substr(0, tail);
+        tos = firstChars(rest.substr(tail + 1), 6);
+        hasTos = true;
+        m_st.tosSeen = true;
+    } else {
+        received = rest;
+    }
+    (void)hasTos;
+
+    int64_t sentBytes = 0, receivedBytes = 0;
+    if (!parseCount(sent, sentBytes)) {
+        m_st.errors.push_back(lineError(m_dateText, m_timeText, src, dst, notIntegerTail(sent)));
+        return;
+    }
+    if (!parseCount(received, receivedBytes)) {
+        m_st.errors.push_back(lineError(m_dateText, m_timeText, src, dst, notIntegerTail(received)));
+        return;
+    }
+    m_fb.pump();
+    Address dstIp = 0, srcIp = 0;
+    Port dstP = 0, srcP = 0;
+    for (ConvError e : {readAddress(dst, dstIp), readAddress(src, srcIp), readPort(dstPort, dstP),
+                        readPort(srcPort, srcP)}) {
+        if (e == ConvError::Range) throw RunFailure(kRangeCheckText);
+        if (e == ConvError::Conversion) {
+            m_st.errors.push_back(lineError(m_dateText, m_timeText, src, dst, notIntegerTail(received)));
+            return;
+        }
+    }
+
+    const Cell row[] = {
+        Cell::real(m_blockDate + m_blockTime),
+        Cell::integer(dstIp),
+        Cell::integer(dstP),
+        Cell::integer(srcIp),
+        Cell::integer(srcP),
+        textCell(firstChars(proto, 5), m_protoText),
+        Cell::integer(receivedBytes),
+        Cell::integer(sentBytes),
+        textCell(dstMac, m_dstMacText),
+        textCell(srcMac, m_srcMacText),
+        textCell(tos, m_tosText),
+    };
+    m_st.log->appendRow(row);
+
+    m_fb.pump();
+    m_st.accumulator->add(srcIp, Side::Source, m_blockDate, double(receivedBytes), double(sentBytes));
+    m_fb.pump();
+    m_st.accumulator->add(dstIp, Side::Destination, m_blockDate, double(receivedBytes), double(sentBytes));
+}
+
+void TrafficLogParser::stepProgress() {
+    if (m_counted < m_step) return;
+    m_fb.setProgress(Feedback::Bar::Step, ++m_progress);
+    m_counted = 0;
+    m_fb.pause(50 - 5 * m_st.cpuUsage);
+}
+
+void TrafficLogParser::parse(const std::string& path) {
+    if (!m_reader.open(path)) return;
+    m_fb.setProgressRange(Feedback::Bar::Step, 9);
+    m_fb.setProgress(Feedback::Bar::Step, 0);
+    m_step = m_reader.size() / 10;
+    const int pumps = 11 - m_st.cpuUsage;
+    const DateTime firstDay = m_st.firstDay;
+    const DateTime lastDay = m_st.lastDay;
+
+    struct ProgressReset {
+        Feedback& fb;
+        ~ProgressReset() { fb.setProgress(Feedback::Bar::Step, 0); }
+    } resetOnExit{m_fb};
+
+    try {
+        std::string_view line;
+        for (;;) {
+            for (int i = 0; i < pumps; ++i) m_fb.pump();
+            if (m_fb.stopRequested()) break;
+            if (!nextLine(line)) break;
+            if (contains(line, "--- Time:")) readHeader(line);
+            if (!m_st.wholeFile && m_blockDate > lastDay) break;
+            if (!contains(line, "--- ")) continue;
+
+            // The record lines of one block.
+            for (;;) {
+                if (!nextLine(line)) line = {};
+                if (line.empty() || (line.size() == 1 && line[0] == ' ')) break;
+                if (!m_st.wholeFile && (m_blockDate < firstDay || m_blockDate > lastDay)) continue;
+                if (contains(line, "Realtime")) {
+                    std::string notice = "Время ";
+                    appendCp1251AsUtf8(notice, m_dateText);
+                    notice += ' ';
+                    appendCp1251AsUtf8(notice, m_timeText);
+                    notice += " - ";
+                    appendCp1251AsUtf8(notice, line);
+                    m_st.errors.push_back(std::move(notice));
+                    break;
+                }
+                readRecord(line);
+                stepProgress();
+            }
+        }
+    } catch (const std::runtime_error& e) {
+        if (dynamic_cast<const RunFailure*>(&e) || dynamic_cast<const StoreError*>(&e)) throw;
+        throw RunFailure("Ошибка чтения файла " + path + ": " + e.what());
+    }
+}
+
+} // namespace
+
+void parseTrafficLog(const std::string& path, AnalysisState& state) { TrafficLogParser(state).parse(path); }
+
+} // namespace vdx

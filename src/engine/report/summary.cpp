@@ -1,0 +1,53 @@
+#include "summary.h"
+
+#include "accumulator.h"
+#include "feedback.h"
+#include "tables/record_table.h"
+
+namespace vdx {
+
+void resetSummaries(RecordTable& src, RecordTable& dst, Accumulator& accumulator, SummaryTotals& totals) {
+    dst.clearRows();
+    src.clearRows();
+    totals = SummaryTotals{};
+    accumulator.reset();
+}
+
+void buildSummaryReport(const Accumulator& accumulator, RecordTable& src, RecordTable& dst, SummaryTotals& totals,
+                        Feedback& feedback) {
+    totals.received = totals.sent = 0;
+    totals.sourceCount = totals.destinationCount = 0;
+    feedback.setProgressRange(Feedback::Bar::Step, 240);
+    feedback.setProgress(Feedback::Bar::Step, 0);
+    feedback.showStatus("Формирование итогового отчета.");
+
+    for (int b = 0; b < Accumulator::kBuckets; ++b) {
+        for (const Accumulator::Entry& e : accumulator.bucket(b)) {
+            if (e.count == 0) break;
+            const double sum = e.received + e.sent;
+            // The sums are whole numbers; the store rounds doubles given for integer fields.
+            const Cell row[] = {Cell::integer(e.address), Cell::real(e.received), Cell::real(e.sent),
+                                Cell::integer(e.count),   Cell::real(e.lastDay),  Cell::real(sum),
+                                Cell::integer(e.dayCount)};
+            if (e.side == Side::Source) {
+                ++totals.sourceCount;
+                src.appendRow(row);
+            } else {
+                ++totals.destinationCount;
+                dst.appendRow(row);
+                totals.received += e.received;
+                totals.sent += e.sent;
+            }
+            if (e.received > totals.maxReceived) totals.maxReceived = e.received;
+            if (e.sent > totals.maxSent) totals.maxSent = e.sent;
+            if (sum > totals.maxSum) totals.maxSum = sum;
+            feedback.pump();
+        }
+        if (b % 16 == 0) feedback.setProgress(Feedback::Bar::Step, b);
+    }
+    totals.built = true;
+    feedback.setProgress(Feedback::Bar::Step, 0);
+    feedback.refreshMemoryReadout();
+}
+
+} // namespace vdx

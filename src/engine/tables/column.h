@@ -1,0 +1,207 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vdx::detail {
+
+/// A vector stored in chunks of 64K elements: appending never moves what is stored, so a table
+/// of millions of rows grows without the doubling spikes of one contiguous buffer.
+template <typename T>
+class ChunkedVector {
+public:
+    static constexpr unsigned kShift = 16;
+    static constexpr size_t kChunk = size_t(1) << kShift;
+    static constexpr size_t kMask = kChunk - 1;
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    T operator[](size_t i) const { return m_chunks[i >> kShift][i & kMask]; }
+    T& at(size_t i) { return m_chunks[i >> kShift][i & kMask]; }
+
+    void push_back(T value) {
+        if ((m_size & kMask) == 0 && (m_size >> kShift) == m_chunks.size())
+            m_chunks.emplace_back(new T[kChunk]);
+        m_chunks[m_size >> kShift][m_size & kMask] = value;
+        ++m_size;
+    }
+
+    void resize(size_t n, T fill = T{}) {
+        while (m_size < n) push_back(fill);
+        if (n < m_size) {
+            m_size = n;
+            m_chunks.resize((n + kMask) >> kShift);
+        }
+    }
+
+    void clear() {
+        m_chunks.clear();
+        m_size = 0;
+    }
+
+    size_t memoryBytes() const { return m_chunks.size() * kChunk * sizeof(T); }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_chunks;
+    size_t m_size = 0;
+};
+
+/// Signed integers that take 1, 2, 4 or 8 bytes each, widening the whole column the first time
+/// a value does not fit. Addresses, ports and most byte counts stay at 4 bytes or less.
+class PackedInts {
+public:
+    size_t size() const { return m_size; }
+
+    int64_t get(size_t i) const {
+        switch (m_width) {
+        case 1: return m_w1[i];
+        case 2: return m_w2[i];
+        case 4: return m_w4[i];
+        default: return m_w8[i];
+        }
+    }
+
+    void push_back(int64_t v) {
+        ensureWidth(v);
+        switch (m_width) {
+        case 1: m_w1.push_back(static_cast<int8_t>(v)); break;
+        case 2: m_w2.push_back(static_cast<int16_t>(v)); break;
+        case 4: m_w4.push_back(static_cast<int32_t>(v)); break;
+        default: m_w8.push_back(v); break;
+        }
+        ++m_size;
+    }
+
+    void set(size_t i, int64_t v) {
+        ensureWidth(v);
+        switch (m_width) {
+        case 1: m_w1.at(i) = static_cast<int8_t>(v); break;
+        case 2: m_w2.at(i) = static_cast<int16_t>(v); break;
+        case 4: m_w4.at(i) = static_cast<int32_t>(v); break;
+        default: m_w8.at(i) = v; break;
+        }
+    }
+
+    void clear() {
+        m_w1.clear();
+        m_w2.clear();
+        m_w4.clear();
+        m_w8.clear();
+        m_width = 1;
+        m_size = 0;
+    }
+
+    /// Keeps the elements whose keep flag is set, in order.
+    void compact(const std::vector<bool>& keep) {
+        PackedInts kept;
+        for (size_t i = 0; i < m_size; ++i)
+            if (keep[i]) kept.push_back(get(i));
+        *this = std::move(kept);
+    }
+
+    int width() const { return m_width; }
+    size_t memoryBytes() const {
+        return m_w1.memoryBytes() + m_w2.memoryBytes() + m_w4.memoryBytes() + m_w8.memoryBytes();
+    }
+
+private:
+    static int widthFor(int64_t v) {
+        if (v >= INT8_MIN && v <= INT8_MAX) return 1;
+        if (v >= INT16_MIN && v <= INT16_MAX) return 2;
+        if (v >= INT32_MIN && v <= INT32_MAX) return 4;
+        return 8;
+    }
+
+    void ensureWidth(int64_t v) {
+        const int need = widthFor(v);
+        if (need > m_width) widen(need);
+    }
+
+    void widen(int width) {
+        PackedInts wider;
+        wider.m_width = width;
+        for (size_t i = 0; i < m_size; ++i) wider.push_back(get(i));
+        *this = std::move(wider);
+    }
+
+    ChunkedVector<int8_t> m_w1;
+    ChunkedVector<int16_t> m_w2;
+    ChunkedVector<int32_t> m_w4;
+    ChunkedVector<int64_t> m_w8;
+    int m_width = 1;
+    size_t m_size = 0;
+};
+
+/// One bit per row, allocated only once the first empty value is stored.
+class NullMask {
+public:
+    bool test(size_t i) const {
+        const size_t word = i >> 6;
+        return word < m_bits.size() && (m_bits[word] >> (i & 63)) & 1;
+    }
+
+    void set(size_t i, bool isNull) {
+        if (!isNull && (i >> 6) >= m_bits.size()) return;
+        while (m_bits.size() <= (i >> 6)) m_bits.push_back(0);
+        if (isNull)
+            m_bits.at(i >> 6) |= uint64_t(1) << (i & 63);
+        else
+            m_bits.at(i >> 6) &= ~(uint64_t(1) << (i & 63));
+    }
+
+    void clear() { m_bits.clear(); }
+    bool any() const { return !m_bits.empty(); }
+    size_t memoryBytes() const { return m_bits.memoryBytes(); }
+
+private:
+    ChunkedVector<uint64_t> m_bits;
+};
+
+/// Distinct texts of one column, each stored once; id 0 stands for the empty (null) value.
+class StringPool {
+public:
+    StringPool() { clear(); }
+
+    uint32_t intern(std::string_view s) {
+        if (s.size() == m_lastText.size() && std::memcmp(s.data(), m_lastText.data(), s.size()) == 0 && m_lastId)
+            return m_lastId;
+        auto it = m_ids.find(s);
+        uint32_t id;
+        if (it != m_ids.end()) {
+            id = it->second;
+        } else {
+            id = static_cast<uint32_t>(m_texts.size());
+            m_texts.emplace_back(s);
+            m_ids.emplace(m_texts.back(), id);
+        }
+        m_lastId = id;
+        m_lastText = m_texts[id];
+        return id;
+    }
+
+    std::string_view text(uint32_t id) const { return m_texts[id]; }
+    size_t size() const { return m_texts.size(); }
+
+    void clear() {
+        m_ids.clear();
+        m_texts.clear();
+        m_texts.emplace_back(); // id 0: null
+        m_lastId = 0;
+        m_lastText = {};
+    }
+
+private:
+    std::deque<std::string> m_texts;
+    std::unordered_map<std::string_view, uint32_t> m_ids;
+    uint32_t m_lastId = 0;
+    std::string_view m_lastText;
+};
+
+} // namespace vdx::detail

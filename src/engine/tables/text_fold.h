@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vdx {
+
+/// Compares UTF-8 texts without regard to letter case (Latin and Cyrillic letters).
+int compareFolded(std::string_view a, std::string_view b);
+
+/// Lower-cases Latin and Cyrillic letters of UTF-8 text.
+std::string foldCase(std::string_view s);
+
+} // namespace vdx
