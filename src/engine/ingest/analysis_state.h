@@ -39,9 +39,5 @@ struct AnalysisState {
     Accumulator* accumulator = nullptr;
 };
 
-/// The user's decimal separator for fractional numbers in the logs (one byte; ',' or '.').
-char logDecimalSeparator();
-/// Set once at start from the user's regional settings.
-void setLogDecimalSeparator(char separator);
 
 } // namespace vdx

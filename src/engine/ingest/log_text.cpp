@@ -1,19 +1,12 @@
 #include "log_text.h"
 
-#include "analysis_state.h"
+#include "present/regional.h"
 #include "tables/codepage.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace vdx {
-
-namespace {
-char g_decimalSeparator = ',';
-}
-
-char logDecimalSeparator() { return g_decimalSeparator; }
-void setLogDecimalSeparator(char separator) { g_decimalSeparator = separator; }
 
 namespace logtext {
 
@@ -53,7 +46,8 @@ bool parseCount(std::string_view text, int64_t& out) {
     if (text.empty() || text.size() > 64) return false;
     char buf[65];
     size_t n = 0;
-    const char sep = logDecimalSeparator();
+    const std::string& separator = regional().decimalSeparator;
+    const char sep = separator.size() == 1 ? separator[0] : '.';
     bool digits = false;
     for (char c : text) {
         if (c == sep) {

@@ -333,6 +333,31 @@ void RecordTable::clearRows() {
     notifyReset();
 }
 
+void RecordTable::removeRowsIf(const std::function<bool(const RecordTable&, RowId)>& pick) {
+    if (m_state != EditState::Browse) cancelRow();
+    std::vector<bool> keep(m_rows, true);
+    bool any = false;
+    for (RowId r = 0; r < m_rows; ++r)
+        if (pick(*this, r)) {
+            keep[r] = false;
+            any = true;
+        }
+    if (!any) return;
+    const RowId current = m_current;
+    compactRows(keep);
+    m_current = kNoRow;
+    if (m_open) {
+        // The current row stays current when it was kept.
+        if (current != kNoRow && keep[current]) {
+            const auto kept = RowId(std::count(keep.begin(), keep.begin() + current, true));
+            if (!moveToRow(kept)) moveFirst();
+        } else {
+            moveFirst();
+        }
+    }
+    notifyReset();
+}
+
 void RecordTable::compactRows(const std::vector<bool>& keep) {
     for (size_t f = 0; f < m_columns.size(); ++f) {
         Column& col = m_columns[f];

@@ -70,6 +70,8 @@ public:
     void appendRow(std::span<const Cell> values);
     void appendRow(std::initializer_list<Cell> values) { appendRow(std::span(values.begin(), values.size())); }
     void clearRows();
+    /// Removes every stored row the predicate picks, whatever the range and filter.
+    void removeRowsIf(const std::function<bool(const RecordTable&, RowId)>& pick);
     /// Every stored row, whatever the key range and row filter.
     size_t storedRows() const { return m_rows; }
 

@@ -1,0 +1,86 @@
+#include "present/regional.h"
+#include "report_cli.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+vdx::Feedback* g_feedback = nullptr;
+
+void onInterrupt(int) {
+    if (g_feedback) g_feedback->requestStop();
+}
+
+// Draws a progress line on standard error when it is a terminal.
+class TerminalFeedback : public vdx::Feedback {
+public:
+    explicit TerminalFeedback(bool draw) : m_draw(draw) {}
+    ~TerminalFeedback() override { finish(); }
+
+    /// Removes the progress line before the report is printed.
+    void finish() {
+        clear();
+        m_draw = false;
+        m_drawn = false;
+    }
+
+    void showStatus(std::string_view text) override {
+        m_status.assign(text);
+        draw();
+    }
+    void setProgressRange(Bar bar, int maximum) override { m_max[int(bar)] = maximum; }
+    void setProgress(Bar bar, int position) override { m_pos[int(bar)] = position; }
+
+protected:
+    void handlePendingEvents() override { draw(); }
+
+private:
+    void draw() {
+        if (!m_draw) return;
+        const int max = m_max[1] > 0 ? m_max[1] : 1;
+        const int filled = std::min(30, m_pos[1] * 30 / max);
+        std::fprintf(stderr, "\r\033[K[%.*s%*s] %d/%d %s", filled, "##############################", 30 - filled, "",
+                     m_pos[1], m_max[1], m_status.c_str());
+        std::fflush(stderr);
+        m_drawn = true;
+    }
+    void clear() {
+        if (m_drawn) std::fprintf(stderr, "\r\033[K");
+    }
+
+    bool m_draw;
+    bool m_drawn = false;
+    std::string m_status;
+    int m_max[2] = {0, 0};
+    int m_pos[2] = {0, 0};
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const auto parsed = vdx::cli::parseOptions(args, vdx::localToday());
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        std::fprintf(stderr, "vdxreport: %s\n%s", error->c_str(), vdx::cli::kUsage);
+        return 2;
+    }
+    const auto& options = std::get<vdx::cli::Options>(parsed);
+    if (options.help) {
+        std::fputs(vdx::cli::kUsage, stdout);
+        return 0;
+    }
+
+    TerminalFeedback feedback(::isatty(STDERR_FILENO) != 0);
+    g_feedback = &feedback;
+    std::signal(SIGINT, onInterrupt);
+    const vdx::cli::RunOutput out = vdx::cli::runReport(options, feedback);
+    g_feedback = nullptr;
+    feedback.finish();
+
+    std::fwrite(out.text.data(), 1, out.text.size(), stdout);
+    if (!out.errorText.empty()) std::fprintf(stderr, "vdxreport: %s\n", out.errorText.c_str());
+    return out.exitCode;
+}

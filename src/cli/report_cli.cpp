@@ -1,0 +1,232 @@
+#include "report_cli.h"
+
+#include "ingest/analysis_run.h"
+#include "json_writer.h"
+#include "present/byte_count.h"
+#include "present/datetime_format.h"
+#include "present/number_format.h"
+#include "tables/address.h"
+#include "tables/schemas.h"
+#include "workspace.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace vdx::cli {
+
+const char* const kUsage =
+    "usage: vdxreport (--file PATH | --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE])\n"
+    "                 [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--cpu 0..10] [--resolv 0|1]\n"
+    "                 [--format json|text]\n"
+    "Analyses the packet logs (and HTTP host logs) of a period and prints the summaries.\n"
+    "Templates take %Y %y %m %M %d %h; the period defaults to today.\n";
+
+namespace {
+
+bool parseIsoDate(std::string_view text, DateTime& out) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    int64_t y = 0, m = 0, d = 0;
+    if (!parseDecimalInt(text.substr(0, 4), y) || !parseDecimalInt(text.substr(5, 2), m) ||
+        !parseDecimalInt(text.substr(8, 2), d) || !isValidDate(int(y), int(m), int(d)))
+        return false;
+    out = encodeDate(int(y), int(m), int(d));
+    return true;
+}
+
+std::string isoDate(DateTime t) { return formatDateTimeText("yyyy-mm-dd", t); }
+
+} // namespace
+
+std::variant<Options, std::string> parseOptions(const std::vector<std::string>& args, DateTime today) {
+    Options o;
+    o.firstDay = o.lastDay = today;
+    bool haveFrom = false, haveTo = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;
+        }
+        auto next = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        const std::string* v = nullptr;
+        if (a == "--file" || a == "--path" || a == "--mask" || a == "--host-path" || a == "--host-mask" ||
+            a == "--from" || a == "--to" || a == "--cpu" || a == "--resolv" || a == "--format") {
+            v = next();
+            if (!v) return "option " + a + " needs a value";
+        } else {
+            return "unknown argument: " + a;
+        }
+        if (a == "--file") {
+            o.file = *v;
+        } else if (a == "--path") {
+            o.source.path = *v;
+        } else if (a == "--mask") {
+            o.source.mask = *v;
+        } else if (a == "--host-path") {
+            o.source.hostPath = *v;
+        } else if (a == "--host-mask") {
+            o.source.hostMask = *v;
+        } else if (a == "--from" || a == "--to") {
+            DateTime d = 0;
+            if (!parseIsoDate(*v, d)) return "bad date for " + a + ": " + *v + " (expected YYYY-MM-DD)";
+            (a == "--from" ? o.firstDay : o.lastDay) = d;
+            (a == "--from" ? haveFrom : haveTo) = true;
+        } else if (a == "--cpu") {
+            int64_t n = -1;
+            if (!parseDecimalInt(*v, n) || n < 0 || n > 10) return "--cpu takes a number from 0 to 10";
+            o.settings.cpuUsage = int(n);
+        } else if (a == "--resolv") {
+            if (*v != "0" && *v != "1") return "--resolv takes 0 or 1";
+            o.settings.resolv = *v == "1";
+        } else if (a == "--format") {
+            if (*v == "json")
+                o.format = Format::Json;
+            else if (*v == "text")
+                o.format = Format::Text;
+            else
+                return "--format takes json or text";
+        }
+    }
+    // One given end of the period makes a one-day period.
+    if (haveFrom && !haveTo) o.lastDay = o.firstDay;
+    if (haveTo && !haveFrom) o.firstDay = o.lastDay;
+
+    if (!o.file.empty()) {
+        if (!o.source.path.empty() || !o.source.mask.empty())
+            return "--file cannot be combined with --path or --mask";
+        namespace fs = std::filesystem;
+        const fs::path file = fs::absolute(fs::path(o.file)).lexically_normal();
+        o.source.name = file.string();
+        o.source.path = file.parent_path().string();
+        o.source.mask = file.filename().string();
+    } else if (o.source.path.empty() || o.source.mask.empty()) {
+        return "give --file, or --path together with --mask";
+    }
+    if (o.source.hostPath.empty() != o.source.hostMask.empty())
+        return "--host-path and --host-mask go together";
+    if (periodTooLong(o.firstDay, o.lastDay)) return kPeriodTooLong;
+    return o;
+}
+
+namespace {
+
+void writeSummaryRows(JsonWriter& w, RecordTable& table) {
+    w.beginArray();
+    for (RowId r = 0; r < table.storedRows(); ++r) {
+        w.beginObject();
+        w.key("ip");
+        w.value(formatAddress(table.intAt(r, SumField::IP)));
+        w.key("recv");
+        w.value(table.intAt(r, SumField::SRecv));
+        w.key("sent");
+        w.value(table.intAt(r, SumField::SSent));
+        w.key("count");
+        w.value(table.intAt(r, SumField::Count));
+        w.key("days");
+        w.value(table.intAt(r, SumField::CountDay));
+        w.key("last_day");
+        w.value(isoDate(table.realAt(r, SumField::LastDay)));
+        w.key("sum");
+        w.value(table.intAt(r, SumField::Summ));
+        w.endObject();
+    }
+    w.endArray();
+}
+
+std::string jsonReport(Workspace& ws, const AnalysisResult& result) {
+    JsonWriter w;
+    w.beginObject();
+    w.key("result");
+    w.value(result.statusText);
+    w.key("failure");
+    result.failure ? w.value(*result.failure) : w.null();
+    w.key("records");
+    w.value(ws.mLog.storedRows());
+    w.key("http_records");
+    w.value(ws.mHttp.storedRows());
+    w.key("errors");
+    w.beginArray();
+    for (const auto& e : ws.state.errors) w.value(e);
+    w.endArray();
+    w.key("missing");
+    w.beginObject();
+    w.key("packet");
+    w.value(ws.state.missingPacketFiles);
+    w.key("http");
+    w.value(ws.state.missingHostFiles);
+    w.endObject();
+    w.key("totals");
+    w.beginObject();
+    w.key("recv");
+    w.value(ws.totals.received);
+    w.key("sent");
+    w.value(ws.totals.sent);
+    w.endObject();
+    w.key("mac_seen");
+    w.value(ws.state.macSeen);
+    w.key("tos_seen");
+    w.value(ws.state.tosSeen);
+    w.key("sources");
+    writeSummaryRows(w, ws.mSrc);
+    w.key("destinations");
+    writeSummaryRows(w, ws.mDst);
+    w.endObject();
+    return w.text();
+}
+
+void textRows(std::ostringstream& out, RecordTable& table, const char* title) {
+    out << title << " (" << table.storedRows() << "):\n";
+    out << formatValues("  %-15s %16s %16s %10s %5s  %s\n",
+                        {"адрес", "принято", "послано", "записей", "дней", "последний день"});
+    for (RowId r = 0; r < table.storedRows(); ++r) {
+        out << formatValues("  %-15s %16s %16s %10s %5s  %s\n",
+                            {formatAddress(table.intAt(r, SumField::IP)),
+                             formatByteCount(double(table.intAt(r, SumField::SRecv)), SizeUnit::Bytes),
+                             formatByteCount(double(table.intAt(r, SumField::SSent)), SizeUnit::Bytes),
+                             formatValues("%.0n", {double(table.intAt(r, SumField::Count))}),
+                             std::to_string(table.intAt(r, SumField::CountDay)),
+                             isoDate(table.realAt(r, SumField::LastDay))});
+    }
+}
+
+std::string textReport(Workspace& ws, const Options& o, const AnalysisResult& result) {
+    std::ostringstream out;
+    out << result.statusText << "\n";
+    out << "Период: " << isoDate(o.firstDay) << " - " << isoDate(o.lastDay) << "\n";
+    out << "Записей: " << ws.mLog.storedRows() << ", HTTP-запросов: " << ws.mHttp.storedRows()
+        << ", время: " << result.elapsedText << "\n";
+    out << "Всего принято - " << formatByteCount(ws.totals.received, SizeUnit::Bytes) << "\n";
+    out << "Всего послано - " << formatByteCount(ws.totals.sent, SizeUnit::Bytes) << "\n";
+    out << "IP ист. " << ws.totals.sourceCount << ", IP наз. " << ws.totals.destinationCount << "\n";
+    if (!ws.state.errors.empty()) {
+        out << "Ошибки в log-файлах (" << ws.state.errors.size() << "):\n";
+        for (const auto& e : ws.state.errors) out << "  " << e << "\n";
+    }
+    out << "\n";
+    textRows(out, ws.mSrc, "Источники");
+    out << "\n";
+    textRows(out, ws.mDst, "Назначения");
+    return out.str();
+}
+
+} // namespace
+
+RunOutput runReport(const Options& o, Feedback& feedback) {
+    Workspace ws;
+    AnalysisResult result = runAnalysis(ws, o.source, o.firstDay, o.lastDay, o.settings, feedback);
+    RunOutput out;
+    if (result.refusal) {
+        out.exitCode = 2;
+        out.errorText = *result.refusal;
+        return out;
+    }
+    out.text = o.format == Format::Json ? jsonReport(ws, result) : textReport(ws, o, result);
+    if (result.failure) {
+        out.exitCode = 1;
+        out.errorText = *result.failure;
+    }
+    return out;
+}
+
+} // namespace vdx::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "feedback.h"
+#include "ingest/analysis_run.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vdx::cli {
+
+enum class Format { Text, Json };
+
+struct Options {
+    bool help = false;
+    std::string file;
+    LogSource source;
+    DateTime firstDay = 0;
+    DateTime lastDay = 0;
+    RunSettings settings;
+    Format format = Format::Text;
+};
+
+extern const char* const kUsage;
+
+/// The options, or the text of what is wrong with the arguments.
+std::variant<Options, std::string> parseOptions(const std::vector<std::string>& args, DateTime today);
+
+struct RunOutput {
+    int exitCode = 0; ///< 0 ended normally, 1 a failure ended the run, 2 refused
+    std::string text; ///< the report for standard output
+    std::string errorText;
+};
+
+/// Runs the analysis the options describe and renders its report.
+RunOutput runReport(const Options& options, Feedback& feedback);
+
+} // namespace vdx::cli

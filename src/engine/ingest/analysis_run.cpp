@@ -1,0 +1,192 @@
+#include "analysis_run.h"
+
+#include "file_template.h"
+#include "names/host_names.h"
+#include "present/datetime_format.h"
+#include "present/number_format.h"
+#include "present/regional.h"
+#include "report/summary.h"
+#include "workspace.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vdx {
+
+bool periodTooLong(DateTime firstDay, DateTime lastDay) {
+    const double days = lastDay - firstDay + 1;
+    CivilDate first, last;
+    CivilTime unused;
+    decodeDateTime(firstDay, first, unused);
+    decodeDateTime(lastDay, last, unused);
+    return days > daysInYear(first.year) && days > daysInYear(last.year);
+}
+
+std::string periodCaptionSuffix(DateTime firstDay, DateTime lastDay) {
+    if (!(firstDay < lastDay)) return " - [за " + formatDateTimeText("dd mmm yy", firstDay) + "]";
+    return " - [c " + formatDateTimeText("dd mmm yy", firstDay) + " по " + formatDateTimeText("dd mmm yy", lastDay) +
+           "]";
+}
+
+std::string errorReportText(const std::vector<std::string>& errors) {
+    std::string text;
+    size_t shown = errors.size();
+    if (errors.size() > 32) {
+        text = "Найдено " + std::to_string(errors.size()) + " ошибок! Вот первые пять:\n";
+        shown = 5;
+    }
+    for (size_t i = 0; i < shown; ++i) {
+        text += errors[i];
+        if (i + 1 < shown) text += '\n';
+    }
+    return text;
+}
+
+void clearResultTables(Workspace& ws, int cpuUsage, Feedback& feedback) {
+    for (RecordTable* table : ws.tables()) {
+        const bool filterWasOn = table->rowFilterOn();
+        table->setRowFilter(false);
+        if (table->schema().role == TableRole::Result) {
+            feedback.pump();
+            feedback.pause(50 - 5 * cpuUsage);
+            table->clearRows();
+            table->close();
+        } else if (table == &ws.mResolv) {
+            forgetHttpNames(ws.mResolv);
+        }
+        table->setRowFilter(filterWasOn);
+    }
+}
+
+void clearResults(Workspace& ws, int cpuUsage, Feedback& feedback) {
+    feedback.showStatus("Очистка базы...");
+    clearResultTables(ws, cpuUsage, feedback);
+    resetSummaries(ws.mSrc, ws.mDst, ws.accumulator, ws.totals);
+    feedback.showStatus("Очистка завершена!");
+    feedback.refreshMemoryReadout();
+}
+
+namespace {
+
+std::string missingFilesNote(int packet, int host) {
+    if (packet == 0 && host == 0) return {};
+    std::string note = " Не найдено log-файлов";
+    if (packet != 0) note += " - " + std::to_string(packet);
+    if (packet != 0 && host != 0) note += ",";
+    if (host != 0) note += " http- " + std::to_string(host);
+    return note;
+}
+
+// Suspends the views of every table for the length of a run.
+class DisplaySuspension {
+public:
+    explicit DisplaySuspension(Workspace& ws) : m_tables(ws.tables()) {
+        for (RecordTable* t : m_tables) t->suspendDisplay();
+    }
+    ~DisplaySuspension() { resume(); }
+    void resume() {
+        for (RecordTable* t : m_tables) t->resumeDisplay();
+        m_tables.clear();
+    }
+
+private:
+    std::vector<RecordTable*> m_tables;
+};
+
+} // namespace
+
+AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firstDay, DateTime lastDay,
+                           const RunSettings& settings, Feedback& feedback) {
+    AnalysisResult result;
+    if (periodTooLong(firstDay, lastDay)) {
+        result.refusal = kPeriodTooLong;
+        return result;
+    }
+    AnalysisState& st = ws.state;
+    st.missingPacketFiles = st.missingHostFiles = 0;
+
+    const auto started = std::chrono::steady_clock::now();
+    feedback.setStopFlag(false);
+    st.errors.clear();
+    st.macSeen = st.tosSeen = false;
+    st.cpuUsage = std::clamp(settings.cpuUsage, 0, 10);
+    st.feedback = &feedback;
+
+    // From the first analysis on, dates show with "-" and times with ":".
+    regional().dateSeparator = "-";
+    regional().timeSeparator = ":";
+    st.firstDay = static_cast<DateTime>(wholeDays(firstDay));
+    st.lastDay = static_cast<DateTime>(wholeDays(lastDay));
+    result.singleDay = !(st.firstDay < st.lastDay);
+    result.recordCountText = "нет";
+
+    DisplaySuspension suspension(ws);
+    try {
+        clearResults(ws, st.cpuUsage, feedback);
+        ws.accumulator.prepare();
+        for (RecordTable* t : {&ws.mLog, &ws.mHttp, &ws.mDst, &ws.mSrc}) {
+            t->open();
+            t->setIndexUpkeep(false);
+        }
+
+        feedback.showStatus("Анализ трафика...");
+        if (!source.path.empty() && !source.mask.empty()) {
+            feedback.setProgress(Feedback::Bar::Period, 0);
+            walkPeriodFiles(source.path, source.mask, LogKind::Packet, source.name, st);
+        } else {
+            feedback.showStatus("Не указаны путь или маска!");
+        }
+
+        feedback.showStatus("Анализ HTTP...");
+        if (!source.hostPath.empty() && !source.hostMask.empty()) {
+            feedback.setProgress(Feedback::Bar::Period, 0);
+            if (settings.resolv) walkPeriodFiles(source.hostPath, source.hostMask, LogKind::Host, source.name, st);
+        } else {
+            feedback.showStatus("Не указаны путь или маска!");
+        }
+
+        buildSummaryReport(ws.accumulator, ws.mSrc, ws.mDst, ws.totals, feedback);
+        for (RecordTable* t : {&ws.mHttp, &ws.mDst, &ws.mSrc}) {
+            t->setIndexUpkeep(true);
+            t->rebuildIndexes();
+        }
+        ws.mResolv.rebuildIndexes();
+        ws.mDst.moveFirst();
+        ws.mSrc.moveFirst();
+
+        result.captionSuffix = periodCaptionSuffix(st.firstDay, st.lastDay);
+        ws.mLog.setIndexUpkeep(true);
+        ws.mLog.rebuildIndexes();
+        result.recordCountText = formatValues("%.0n", {double(ws.mLog.countRows())});
+        feedback.setProgress(Feedback::Bar::Period, 0);
+        feedback.setProgress(Feedback::Bar::Step, 0);
+        if (!st.errors.empty()) result.errorReport = errorReportText(st.errors);
+    } catch (const std::runtime_error& e) {
+        // A failure ends the run: what was read stays, the summaries are not built.
+        result.failure = e.what();
+        feedback.setProgress(Feedback::Bar::Period, 0);
+        feedback.setProgress(Feedback::Bar::Step, 0);
+    }
+
+    // The ending runs whatever happened above.
+    if (feedback.stopRequested() || result.failure) {
+        result.statusText = "Анализ прерван!";
+    } else if (ws.mLog.isOpen() && ws.mLog.storedRows() > 0) {
+        ws.mLog.moveFirst();
+        ws.mHttp.moveFirst();
+        result.statusText = "Анализ завершен!" + missingFilesNote(st.missingPacketFiles, st.missingHostFiles);
+    } else {
+        result.statusText = "Нет данных!";
+        clearResultTables(ws, st.cpuUsage, feedback);
+    }
+    suspension.resume();
+
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    result.elapsedMs = std::chrono::duration<double, std::milli>(elapsed).count();
+    result.elapsedText = formatDateTimeText("nn:ss,zzz", result.elapsedMs / 86400000.0);
+    feedback.showStatus(result.statusText);
+    feedback.setStopFlag(true);
+    return result;
+}
+
+} // namespace vdx

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "tables/datetime.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vdx {
+
+class Feedback;
+class Workspace;
+
+/// Where a filter set's logs are: packet logs by Path and Mask, host logs by HostPath and HostMask.
+struct LogSource {
+    std::string name;
+    std::string path;
+    std::string mask;
+    std::string hostPath;
+    std::string hostMask;
+};
+
+struct RunSettings {
+    int cpuUsage = 10;   ///< 0 to 10
+    bool resolv = true;  ///< read the host logs to learn host names
+};
+
+struct AnalysisResult {
+    /// Set when the period was refused; nothing else ran.
+    std::optional<std::string> refusal;
+    /// "Анализ завершен!" with the missing-files note, "Анализ прерван!" or "Нет данных!".
+    std::string statusText;
+    /// The text of a failure that ended the run, shown after the ending.
+    std::optional<std::string> failure;
+    /// The message listing bad log lines; empty when there were none.
+    std::string errorReport;
+    std::string elapsedText; ///< "nn:ss,zzz"
+    double elapsedMs = 0;
+    std::string recordCountText; ///< the traffic record count as "%.0n", "нет" when not counted
+    bool singleDay = true;
+    std::string captionSuffix;
+};
+
+inline constexpr const char* kPeriodTooLong = "Выбран слишком большой период. Максимальный период 1 год.";
+inline constexpr const char* kErrorReportCaption = "Обнаруженные ошибки в Log-файлах!";
+
+/// True when a period from first to last day is longer than one year (the days of the first
+/// day's year and of the last day's year both being exceeded).
+bool periodTooLong(DateTime firstDay, DateTime lastDay);
+
+/// " - [за 05 Jan 04]" for one day, " - [c 01 Jan 04 по 31 Jan 04]" for longer periods.
+std::string periodCaptionSuffix(DateTime firstDay, DateTime lastDay);
+
+/// The message listing the analysis errors: all of up to 32, otherwise a count and the first five.
+std::string errorReportText(const std::vector<std::string>& errors);
+
+/// Empties the traffic and HTTP tables and closes them, and forgets the names learned from HTTP.
+void clearResultTables(Workspace& ws, int cpuUsage, Feedback& feedback);
+/// The clearing step: result tables and summaries.
+void clearResults(Workspace& ws, int cpuUsage, Feedback& feedback);
+
+/// One analysis of a filter set's logs over a period: clears the previous results, reads the
+/// packet logs and (with resolv) the host logs of every day, builds the summaries and reports how
+/// it went. The feedback's stop flag stops it; a stop asked for while it runs ends it early with
+/// what was read.
+AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firstDay, DateTime lastDay,
+                           const RunSettings& settings, Feedback& feedback);
+
+} // namespace vdx

@@ -1,0 +1,20 @@
+#include "workspace.h"
+
+#include "tables/schemas.h"
+
+namespace vdx {
+
+Workspace::Workspace()
+    : mLog(logSchema()), mHttp(httpSchema()), mSrc(srcSchema()), mDst(dstSchema()), mResolv(resolvSchema()),
+      mFilter(filterSchema()), mPrice(priceSchema()) {
+    for (RecordTable* t : {&mLog, &mHttp}) t->setIndexUpkeep(false);
+    state.log = &mLog;
+    state.http = &mHttp;
+    state.accumulator = &accumulator;
+}
+
+std::vector<RecordTable*> Workspace::tables() {
+    return {&mLog, &mHttp, &mSrc, &mDst, &mResolv, &mFilter, &mPrice};
+}
+
+} // namespace vdx

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ingest/analysis_state.h"
+#include "report/accumulator.h"
+#include "report/summary.h"
+#include "tables/record_table.h"
+
+#include <string>
+#include <vector>
+
+namespace vdx {
+
+/// Everything an analysis session owns from start to exit: the record tables, the address
+/// accumulator with the summary totals, and the run-wide state of the last analysis.
+class Workspace {
+public:
+    Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    RecordTable mLog;
+    RecordTable mHttp;
+    RecordTable mSrc;
+    RecordTable mDst;
+    RecordTable mResolv;
+    RecordTable mFilter;
+    RecordTable mPrice;
+
+    Accumulator accumulator;
+    SummaryTotals totals;
+    AnalysisState state;
+
+    /// Every table, in the order the clearing step visits them.
+    std::vector<RecordTable*> tables();
+};
+
+} // namespace vdx
