@@ -5,12 +5,18 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace vdx {
 
 namespace logtext {
 
-void normalize(std::string_view line, std::string& out) {
+std::string_view normalize(std::string_view line, std::string& out) {
+    return normalize(line, scanLine(line).doubleSpace, out);
+}
+
+std::string_view normalize(std::string_view line, bool doubleSpace, std::string& out) {
+    if (!doubleSpace) return line.empty() ? line : line.substr(1);
     out.clear();
     out.reserve(line.size());
     const char* p = line.data();
@@ -21,7 +27,7 @@ void normalize(std::string_view line, std::string& out) {
         if (c == ' ')
             while (p < end && *p == ' ') ++p;
     }
-    if (!out.empty()) out.erase(0, 1);
+    return out.empty() ? std::string_view() : std::string_view(out).substr(1);
 }
 
 bool parseCount(std::string_view text, int64_t& out) {

@@ -6,18 +6,51 @@
 
 namespace vdx::logtext {
 
-/// Copies line into out with every run of two or more spaces made one, then drops the first
-/// character; the form in which record fields are read.
-void normalize(std::string_view line, std::string& out);
+/// The line with every run of two or more spaces made one and its first character dropped: the
+/// form in which record fields are read. Points into line when nothing needs collapsing,
+/// otherwise into scratch.
+std::string_view normalize(std::string_view line, std::string& scratch);
+
+/// What one pass over a line finds: a run of two spaces (the line needs collapsing) and the
+/// letter "R" (it may hold the word "Realtime").
+struct LineTraits {
+    bool doubleSpace = false;
+    bool capitalR = false;
+};
+inline LineTraits scanLine(std::string_view line) {
+    LineTraits t;
+    char previous = 0;
+    for (char c : line) {
+        t.doubleSpace |= (c == ' ') & (previous == ' ');
+        t.capitalR |= c == 'R';
+        previous = c;
+    }
+    return t;
+}
+
+/// normalize() for a line already scanned.
+std::string_view normalize(std::string_view line, bool doubleSpace, std::string& scratch);
 
 /// The text up to the next space, removed from rest together with that space. When no space is
 /// left the field is empty and rest stays as it is.
 inline std::string_view takeField(std::string_view& rest) {
-    const size_t space = rest.find(' ');
-    if (space == std::string_view::npos) return {};
-    const std::string_view field = rest.substr(0, space);
-    rest.remove_prefix(space + 1);
-    return field;
+    // Fields are short: a plain loop beats a library search here.
+    const char* p = rest.data();
+    const size_t n = rest.size();
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] == ' ') {
+            const std::string_view field(p, i);
+            rest.remove_prefix(i + 1);
+            return field;
+        }
+    return {};
+}
+
+/// Position of the first space, or npos.
+inline size_t findSpace(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == ' ') return i;
+    return std::string_view::npos;
 }
 
 inline std::string_view firstChars(std::string_view s, size_t n) { return s.substr(0, n); }

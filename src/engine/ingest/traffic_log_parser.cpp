@@ -10,6 +10,7 @@
 #include "tables/schemas.h"
 
 #include <cstring>
+#include <optional>
 
 namespace vdx {
 namespace {
@@ -62,12 +63,13 @@ ConvError readPort(std::string_view text, Port& out) {
 
 bool contains(std::string_view line, std::string_view what) { return line.find(what) != std::string_view::npos; }
 
-// A text field of the row: empty texts stay empty (null); log bytes are Windows-1251.
-Cell textCell(std::string_view raw, std::string& scratch) {
-    if (raw.empty()) return Cell();
-    if (isAscii(raw)) return Cell::text(raw);
+
+
+// Log bytes are Windows-1251; the tables hold UTF-8.
+std::string_view storedText(std::string_view raw, std::string& scratch) {
+    if (isAscii(raw)) return raw;
     scratch = cp1251ToUtf8(raw);
-    return Cell::text(scratch);
+    return scratch;
 }
 
 class TrafficLogParser {
@@ -83,12 +85,13 @@ private:
         return true;
     }
     void readHeader(std::string_view line);
-    void readRecord(std::string_view line);
+    void readRecord(std::string_view line, bool doubleSpace);
     void stepProgress();
 
     AnalysisState& m_st;
     Feedback& m_fb;
     LineReader m_reader;
+    std::optional<RowBatch> m_batch;
     uint64_t m_counted = 0;
     uint64_t m_step = 0;
     int m_progress = 0;
@@ -116,14 +119,12 @@ void TrafficLogParser::readHeader(std::string_view line) {
     m_timeText.assign(time);
 }
 
-void TrafficLogParser::readRecord(std::string_view line) {
-    normalize(line, m_normal);
+void TrafficLogParser::readRecord(std::string_view line, bool doubleSpace) {
+    std::string_view rest = normalize(line, doubleSpace, m_normal);
     m_fb.pump();
-    std::string_view rest = m_normal;
     std::string_view srcMac, dstMac, tos, received;
-    bool hasTos = false;
 
-    const size_t space = rest.find(' ');
+    const size_t space = findSpace(rest);
     const std::string_view proto = space == std::string_view::npos ? std::string_view() : rest.substr(0, space);
     if (space != std::string_view::npos) rest.remove_prefix(space + 1);
 
@@ -150,16 +151,14 @@ void TrafficLogParser::readRecord(std::string_view line) {
     }
     const std::string_view dstPort = firstChars(takeField(rest), 6);
     const std::string_view sent = takeField(rest);
-    const size_t tail = rest.find(' ');
+    const size_t tail = findSpace(rest);
     if (tail != std::string_view::npos) {
         received = rest.substr(0, tail);
         tos = firstChars(rest.substr(tail + 1), 6);
-        hasTos = true;
         m_st.tosSeen = true;
     } else {
         received = rest;
     }
-    (void)hasTos;
 
     int64_t sentBytes = 0, receivedBytes = 0;
     if (!parseCount(sent, sentBytes)) {
@@ -182,20 +181,19 @@ void TrafficLogParser::readRecord(std::string_view line) {
         }
     }
 
-    const Cell row[] = {
-        Cell::real(m_blockDate + m_blockTime),
-        Cell::integer(dstIp),
-        Cell::integer(dstP),
-        Cell::integer(srcIp),
-        Cell::integer(srcP),
-        textCell(firstChars(proto, 5), m_protoText),
-        Cell::integer(receivedBytes),
-        Cell::integer(sentBytes),
-        textCell(dstMac, m_dstMacText),
-        textCell(srcMac, m_srcMacText),
-        textCell(tos, m_tosText),
-    };
-    m_st.log->appendRow(row);
+    RowBatch& row = *m_batch;
+    row.setReal(LogField::Time, m_blockDate + m_blockTime);
+    row.setInt(LogField::Dst_IP, dstIp);
+    row.setInt(LogField::Dst_port, dstP);
+    row.setInt(LogField::Src_IP, srcIp);
+    row.setInt(LogField::Src_port, srcP);
+    row.setText(LogField::Proto, storedText(firstChars(proto, 5), m_protoText));
+    row.setInt(LogField::Recv, receivedBytes);
+    row.setInt(LogField::Send, sentBytes);
+    row.setText(LogField::Dst_MAC, storedText(dstMac, m_dstMacText));
+    row.setText(LogField::Src_MAC, storedText(srcMac, m_srcMacText));
+    row.setText(LogField::TOS, storedText(tos, m_tosText));
+    row.endRow();
 
     m_fb.pump();
     m_st.accumulator->add(srcIp, Side::Source, m_blockDate, double(receivedBytes), double(sentBytes));
@@ -212,6 +210,7 @@ void TrafficLogParser::stepProgress() {
 
 void TrafficLogParser::parse(const std::string& path) {
     if (!m_reader.open(path)) return;
+    m_batch.emplace(*m_st.log);
     m_fb.setProgressRange(Feedback::Bar::Step, 9);
     m_fb.setProgress(Feedback::Bar::Step, 0);
     m_step = m_reader.size() / 10;
@@ -239,7 +238,9 @@ void TrafficLogParser::parse(const std::string& path) {
                 if (!nextLine(line)) line = {};
                 if (line.empty() || (line.size() == 1 && line[0] == ' ')) break;
                 if (!m_st.wholeFile && (m_blockDate < firstDay || m_blockDate > lastDay)) continue;
-                if (contains(line, "Realtime")) {
+                // Record lines rarely hold an "R" at all, so the word is looked for only then.
+                const LineTraits traits = scanLine(line);
+                if (traits.capitalR && contains(line, "Realtime")) {
                     std::string notice = "Время ";
                     appendCp1251AsUtf8(notice, m_dateText);
                     notice += ' ';
@@ -249,7 +250,7 @@ void TrafficLogParser::parse(const std::string& path) {
                     m_st.errors.push_back(std::move(notice));
                     break;
                 }
-                readRecord(line);
+                readRecord(line, traits.doubleSpace);
                 stepProgress();
             }
         }

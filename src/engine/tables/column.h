@@ -79,6 +79,25 @@ public:
         ++m_size;
     }
 
+    /// Appends n values, widening at most once.
+    void append(const int64_t* v, size_t n) {
+        if (n == 0) return;
+        int64_t lo = v[0], hi = v[0];
+        for (size_t i = 1; i < n; ++i) {
+            lo = v[i] < lo ? v[i] : lo;
+            hi = v[i] > hi ? v[i] : hi;
+        }
+        ensureWidth(lo);
+        ensureWidth(hi);
+        switch (m_width) {
+        case 1: for (size_t i = 0; i < n; ++i) m_w1.push_back(static_cast<int8_t>(v[i])); break;
+        case 2: for (size_t i = 0; i < n; ++i) m_w2.push_back(static_cast<int16_t>(v[i])); break;
+        case 4: for (size_t i = 0; i < n; ++i) m_w4.push_back(static_cast<int32_t>(v[i])); break;
+        default: for (size_t i = 0; i < n; ++i) m_w8.push_back(v[i]); break;
+        }
+        m_size += n;
+    }
+
     void set(size_t i, int64_t v) {
         ensureWidth(v);
         switch (m_width) {

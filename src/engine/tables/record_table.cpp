@@ -387,6 +387,53 @@ void RecordTable::compactRows(const std::vector<bool>& keep) {
     m_orderValid = false;
 }
 
+// --- batches ----------------------------------------------------------------------------------
+
+RowBatch::RowBatch(RecordTable& table, size_t capacity)
+    : m_table(table), m_capacity(capacity ? capacity : 1), m_ints(table.m_columns.size()),
+      m_reals(table.m_columns.size()), m_nulls(table.m_columns.size()) {
+    table.requireOpen();
+    for (size_t f = 0; f < m_ints.size(); ++f) {
+        if (storesReal(table.m_schema.fields[f].type))
+            m_reals[f].assign(m_capacity, 0.0);
+        else
+            m_ints[f].assign(m_capacity, 0);
+        m_nulls[f].assign(m_capacity, 1);
+    }
+}
+
+void RowBatch::clearRowState() {
+    for (size_t f = 0; f < m_nulls.size(); ++f) {
+        std::fill_n(m_nulls[f].begin(), m_count, uint8_t(1));
+        if (!m_ints[f].empty()) std::fill_n(m_ints[f].begin(), m_count, int64_t(0));
+    }
+}
+
+void RowBatch::flush() {
+    if (m_count == 0) return;
+    RecordTable& t = m_table;
+    const size_t base = t.m_rows;
+    for (size_t f = 0; f < t.m_columns.size(); ++f) {
+        auto& col = t.m_columns[f];
+        const FieldType type = t.m_schema.fields[f].type;
+        const uint8_t* nulls = m_nulls[f].data();
+        if (storesReal(type)) {
+            const double* v = m_reals[f].data();
+            for (size_t i = 0; i < m_count; ++i) col.reals.push_back(nulls[i] ? 0.0 : v[i]);
+        } else {
+            col.ints.append(m_ints[f].data(), m_count);
+        }
+        if (type != FieldType::Text)
+            for (size_t i = 0; i < m_count; ++i)
+                if (nulls[i]) col.nulls.set(base + i, true);
+    }
+    t.m_rows += m_count;
+    if (t.m_orderKind != RecordTable::OrderKind::Natural) t.m_orderValid = false;
+    clearRowState();
+    m_count = 0;
+    t.notifyReset();
+}
+
 // --- editing ------------------------------------------------------------------------------------
 
 void RecordTable::editRow() {

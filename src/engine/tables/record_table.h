@@ -39,6 +39,8 @@ public:
 /// Rows are kept column by column in append order; an order (a declared index or a one-field
 /// sort) is a permutation of row ids built when first needed. The visible rows are those of the
 /// current order inside the key range that the row filter, when on, accepts.
+class RowBatch;
+
 class RecordTable {
 public:
     enum class EditState : uint8_t { Browse, Edit, Insert };
@@ -172,6 +174,7 @@ public:
     size_t memoryBytes() const;
 
 private:
+    friend class RowBatch;
     enum class OrderKind : uint8_t { Natural, Index, Sort };
     struct Column {
         detail::PackedInts ints;   // integer, port, boolean fields; text ids
@@ -240,6 +243,47 @@ private:
     std::vector<TableObserver*> m_observers;
     int m_suspend = 0;
     bool m_changedWhileSuspended = false;
+};
+
+/// Appends rows in batches, column by column: the fast way to load millions of rows into a table
+/// without store hooks. Values must already suit their fields (texts cut to size, ports in range);
+/// a field not set in a row stays empty. Rows reach the table when the batch fills, at flush()
+/// and when the batch is destroyed.
+class RowBatch {
+public:
+    explicit RowBatch(RecordTable& table, size_t capacity = 4096);
+    ~RowBatch() { flush(); }
+    RowBatch(const RowBatch&) = delete;
+    RowBatch& operator=(const RowBatch&) = delete;
+
+    void setInt(int f, int64_t v) {
+        m_ints[size_t(f)][m_count] = v;
+        m_nulls[size_t(f)][m_count] = 0;
+    }
+    void setReal(int f, double v) {
+        m_reals[size_t(f)][m_count] = v;
+        m_nulls[size_t(f)][m_count] = 0;
+    }
+    /// Stores the text now (the view need not outlive the call); an empty view leaves the field empty.
+    void setText(int f, std::string_view v) {
+        if (v.empty()) return;
+        m_ints[size_t(f)][m_count] = m_table.m_columns[size_t(f)].pool.intern(v);
+        m_nulls[size_t(f)][m_count] = 0;
+    }
+    void endRow() {
+        if (++m_count == m_capacity) flush();
+    }
+    void flush();
+
+private:
+    void clearRowState();
+
+    RecordTable& m_table;
+    size_t m_capacity;
+    size_t m_count = 0;
+    std::vector<std::vector<int64_t>> m_ints;
+    std::vector<std::vector<double>> m_reals;
+    std::vector<std::vector<uint8_t>> m_nulls;
 };
 
 /// Failure texts of the store.

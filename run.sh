@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, writes demo logs on the first run, and starts the analyser.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$ROOT/scripts/setup.sh"
+
+vdx_need_packages "${VDX_BUILD_PACKAGES[@]}"
+vdx_build
+
+# Demo logs for the last 30 days, so that the first start has something to show.
+DEMO="$ROOT/build/demo"
+if [[ ! -f $DEMO/.written ]]; then
+    echo "Writing demo logs for the last 30 days into $DEMO ..."
+    "$ROOT/build/tools/vdxgenlogs" --out "$DEMO/logs" --last-days 30 --hosts 400 --size 40M --seed 7 --http \
+        --mask 'pack%Y%m%d.txt' --host-mask 'http%Y%m%d.txt'
+    touch "$DEMO/.written"
+fi
+
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
+    cat <<TXT
+No display found. Start the analyser under a virtual X server:
+    sudo apt-get install -y xvfb xauth && xvfb-run -a $ROOT/build/src/gui/vdxanalyzer
+or from a desktop session, or with a headless report:
+    $ROOT/build/src/cli/vdxreport --path $DEMO/logs --mask 'pack%Y%m%d.txt' --from $(date -d '29 days ago' +%F) --to $(date +%F)
+TXT
+    exit 1
+fi
+exec "$ROOT/build/src/gui/vdxanalyzer" "$@"

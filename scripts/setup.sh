@@ -1,0 +1,26 @@
+# Shared by run.sh and test.sh: installs missing Debian packages and builds into build/.
+# Sourced, not run; expects ROOT to be set.
+
+vdx_need_packages() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+vdx_build() {
+    local build_dir="$ROOT/build"
+    if [[ ! -f $build_dir/build.ninja ]]; then
+        cmake -S "$ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build "$build_dir" -- -j"$(nproc)" "$@"
+}
+
+VDX_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libgtest-dev)
