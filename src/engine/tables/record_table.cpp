@@ -529,6 +529,8 @@ void RecordTable::deleteRow() {
     requireOpen();
     if (m_state != EditState::Browse) cancelRow();
     if (m_current == kNoRow) throw StoreError(kEmptyDataset);
+    // Rows appended since the order was last built leave it to be rebuilt; find the current row again.
+    if (m_orderKind != OrderKind::Natural && !m_orderValid) positionAfterOrderChange();
     const size_t position = m_position;
     std::vector<bool> keep(m_rows, true);
     keep[m_current] = false;
@@ -838,6 +840,8 @@ void RecordTable::moveNext() {
         m_eof = true;
         return;
     }
+    // Rows appended since the order was last built leave it to be rebuilt; find the current row again.
+    if (m_orderKind != OrderKind::Natural && !m_orderValid) positionAfterOrderChange();
     size_t lo = 0, hi = 0;
     rangeBounds(lo, hi);
     for (size_t pos = std::max(m_position + 1, lo); pos < hi; ++pos)
@@ -855,6 +859,8 @@ void RecordTable::movePrior() {
         m_bof = true;
         return;
     }
+    // Rows appended since the order was last built leave it to be rebuilt; find the current row again.
+    if (m_orderKind != OrderKind::Natural && !m_orderValid) positionAfterOrderChange();
     size_t lo = 0, hi = 0;
     rangeBounds(lo, hi);
     for (size_t pos = std::min(m_position, hi); pos > lo; --pos)
