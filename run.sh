@@ -25,4 +25,8 @@ or from a desktop session, or with a headless report:
 TXT
     exit 1
 fi
+# Without arguments the analyser starts on the demo logs.
+if (($# == 0)); then
+    set -- --path "$DEMO/logs" --mask 'pack%Y%m%d.txt' --host-path "$DEMO/logs" --host-mask 'http%Y%m%d.txt'
+fi
 exec "$ROOT/build/src/gui/vdxanalyzer" "$@"

@@ -68,7 +68,23 @@ private:
     }
     void addSlow(std::vector<Entry>& bucket, Address address, Side side, DateTime day, double received, double sent);
 
+    // Where each (address, side) pair sits in its bucket, so that finding it does not scan the
+    // bucket; the buckets keep the order in which the pairs first occurred.
+    struct Slot {
+        Address address = 0;
+        uint32_t index = 0; ///< entry index + 1; 0 marks an empty slot
+        Side side = Side::Destination;
+    };
+    static size_t hashOf(Address address, Side side) {
+        uint64_t h = (static_cast<uint64_t>(address) << 1 | uint64_t(side)) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 29));
+    }
+    Slot* findSlot(Address address, Side side);
+    void growIndex();
+
     std::array<std::vector<Entry>, kBuckets> m_buckets;
+    std::vector<Slot> m_index;
+    size_t m_indexUsed = 0;
     size_t m_hint[2] = {SIZE_MAX, SIZE_MAX};
     bool m_prepared = false;
 };

@@ -31,6 +31,7 @@ TableSchema summarySchema(const char* tableName, const char* ipField, const char
     }
     s.fields[SumField::Count].pattern = "#,###";
     s.fields[SumField::CountDay].width = 6;
+    s.fields[SumField::IP].align = Align::Left;
     s.indexes = {{indexName, {SumField::IP}, false}};
     return s;
 }
@@ -56,6 +57,10 @@ TableSchema logSchema() {
         fieldOf("Date", FieldType::Date),
     };
     s.fields[LogField::Date].calculated = true;
+    s.fields[LogField::Dst_IP].align = Align::Left;
+    s.fields[LogField::Src_IP].align = Align::Left;
+    s.fields[LogField::Proto].align = Align::Right;
+    s.fields[LogField::Time].align = Align::Right;
     s.indexes = {{"dstIPIndex", {LogField::Dst_IP}, false}, {"srcIPIndex", {LogField::Src_IP}, false}};
     return s;
 }
@@ -85,6 +90,8 @@ TableSchema httpSchema() {
     s.fields[HttpField::tcHttp].width = 4;
     s.fields[HttpField::tcHttp].align = Align::Left;
     s.fields[HttpField::mHttp].width = 3;
+    s.fields[HttpField::SrcIP].align = Align::Left;
+    s.fields[HttpField::DstIP].align = Align::Left;
     s.indexes = {{"dstIP_Index", {HttpField::DstIP}, false}};
     return s;
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tables/record_table.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace vdx {
+
+/// Shows chosen fields of a record table: one row per visible row, the display texts of the
+/// table's fields as cells. RawValueRole gives the stored value for sorting and export.
+class RecordTableModel : public QAbstractTableModel, private TableObserver {
+    Q_OBJECT
+public:
+    enum Role { RawValueRole = Qt::UserRole + 1, RowIdRole };
+
+    RecordTableModel(RecordTable& table, std::vector<int> fields, QObject* parent = nullptr);
+    ~RecordTableModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    RecordTable& table() const { return m_table; }
+    int fieldAt(int column) const { return m_fields[size_t(column)]; }
+    RowId rowIdAt(int row) const { return m_rows[size_t(row)]; }
+    /// Reads the table's visible rows again.
+    void reload();
+
+private:
+    void tableReset() override { reload(); }
+
+    RecordTable& m_table;
+    std::vector<int> m_fields;
+    std::vector<RowId> m_rows;
+};
+
+} // namespace vdx

@@ -1,0 +1,103 @@
+#include "main_window.h"
+
+#include "tables/schemas.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace vdx;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("vdx_gui_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    void writeLog(const std::string& name, const std::vector<std::string>& lines) {
+        std::ofstream out(m_dir / name, std::ios::binary);
+        for (const auto& l : lines) out << l << "\r\n";
+    }
+
+    template <typename T>
+    T* child(MainWindow& w, const char* name) {
+        T* c = w.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(MainWindowTest, AnalysisFillsGridsTotalsAndStatus) {
+    writeLog("pack20040105.txt", {"--- Time: 2004-01-05 12:34:56", " TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000",
+                                  " UDP 192.168.0.2 (0A1B2C3D4E5F) client 10.0.0.53 53 64 128 16", ""});
+    writeLog("pack20040106.txt", {"--- Time: 2004-01-06 08:00:00", " TCP 192.168.0.3 1026 10.0.0.1 443 10 20", ""});
+    MainWindow w;
+    LogSource source;
+    source.path = m_dir.string();
+    source.mask = "pack%Y%m%d.txt";
+    w.setLogSource(source);
+    w.setPeriod(encodeDate(2004, 1, 5), encodeDate(2004, 1, 7));
+    w.show();
+
+    QTest::mouseClick(child<QPushButton>(w, "sbAnaliz"), Qt::LeftButton);
+
+    EXPECT_EQ(child<QLabel>(w, "statusText")->text().toStdString(), "Анализ завершен! Не найдено log-файлов - 1");
+    EXPECT_EQ(child<QLabel>(w, "recordCount")->text().toStdString(), "3");
+    EXPECT_EQ(child<QLabel>(w, "lIPSrc")->text().toStdString(), "2");
+    EXPECT_EQ(child<QLabel>(w, "lIPDst")->text().toStdString(), "2");
+    EXPECT_EQ(child<QTableView>(w, "dbgSRC")->model()->rowCount(), 2);
+    EXPECT_EQ(child<QTableView>(w, "dbgDST")->model()->rowCount(), 2);
+    auto* log = child<QTableView>(w, "dbgLog");
+    EXPECT_EQ(log->model()->rowCount(), 3);
+    EXPECT_FALSE(log->isColumnHidden(2)) << "MAC columns show when the logs carry them";
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" - [c 05 Jan 04 по 07 Jan 04]")));
+
+    if (const char* dir = std::getenv("VDX_SCREENSHOT_DIR")) w.grab().save(QString::fromLocal8Bit(dir) + "/main.png");
+
+    QTest::mouseClick(child<QPushButton>(w, "sbClear"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>(w, "statusText")->text().toStdString(), "Очистка завершена!");
+    EXPECT_EQ(log->model()->rowCount(), 0);
+    EXPECT_EQ(child<QLabel>(w, "lIPSrc")->text().toStdString(), "нет");
+    EXPECT_FALSE(w.windowTitle().contains(QStringLiteral(" - [")));
+}
+
+TEST_F(MainWindowTest, PeriodLongerThanAYearIsRefusedWithoutTouchingResults) {
+    MainWindow w;
+    w.setPeriod(encodeDate(2003, 6, 1), encodeDate(2004, 6, 1));
+    bool boxShown = false;
+    // The refusal is a modal box: close it as soon as it appears.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QMessageBox") && top->isVisible()) {
+                boxShown = true;
+                top->close();
+            }
+    });
+    QTest::mouseClick(child<QPushButton>(w, "sbAnaliz"), Qt::LeftButton);
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(child<QLabel>(w, "recordCount")->text().toStdString(), "нет");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
