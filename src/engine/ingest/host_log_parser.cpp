@@ -56,8 +56,7 @@ void HostLogParser::readLine(std::string_view line) {
         if (*date < m_st.firstDay) return;
     }
 
-    normalize(line.size() > 19 ? line.substr(19) : std::string_view(), m_normal);
-    std::string_view rest = m_normal;
+    std::string_view rest = normalize(line.size() > 19 ? line.substr(19) : std::string_view(), m_normal);
     std::string_view srcText, dstText;
     auto fail = [&](std::string_view number) {
         m_st.errors.push_back(lineError(dateText, timeText, srcText, dstText, notIntegerTail(number)));

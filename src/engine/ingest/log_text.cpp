@@ -5,11 +5,53 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace vdx {
 
 namespace logtext {
+
+namespace {
+
+// High bit of every byte of w that equals the byte b, exactly (no false hits).
+inline uint64_t bytesEqual(uint64_t w, uint64_t b) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = w ^ (b * 0x0101010101010101ull);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+} // namespace
+
+// Eight bytes at a time: record lines are read by the million.
+LineTraits scanLine(std::string_view line) {
+    LineTraits t;
+    const char* p = line.data();
+    size_t n = line.size();
+    uint64_t hitsR = 0, pairs = 0;
+    uint64_t carry = 0; // high bit set when the previous word ended with a space
+    while (n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t spaces = bytesEqual(w, ' ');
+        hitsR |= bytesEqual(w, 'R');
+        pairs |= (spaces & (spaces << 8)) | (spaces & carry);
+        carry = spaces >> 56;
+        carry = carry ? 0x80 : 0;
+        p += 8;
+        n -= 8;
+    }
+    bool previousSpace = carry != 0;
+    for (; n > 0; --n, ++p) {
+        const bool space = *p == ' ';
+        if (space && previousSpace) pairs = 1;
+        if (*p == 'R') hitsR = 1;
+        previousSpace = space;
+    }
+    t.doubleSpace = pairs != 0;
+    t.capitalR = hitsR != 0;
+    return t;
+}
 
 std::string_view normalize(std::string_view line, std::string& out) {
     return normalize(line, scanLine(line).doubleSpace, out);

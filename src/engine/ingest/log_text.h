@@ -17,16 +17,7 @@ struct LineTraits {
     bool doubleSpace = false;
     bool capitalR = false;
 };
-inline LineTraits scanLine(std::string_view line) {
-    LineTraits t;
-    char previous = 0;
-    for (char c : line) {
-        t.doubleSpace |= (c == ' ') & (previous == ' ');
-        t.capitalR |= c == 'R';
-        previous = c;
-    }
-    return t;
-}
+LineTraits scanLine(std::string_view line);
 
 /// normalize() for a line already scanned.
 std::string_view normalize(std::string_view line, bool doubleSpace, std::string& scratch);

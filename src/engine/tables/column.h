@@ -11,14 +11,33 @@
 
 namespace vdx::detail {
 
-/// A vector stored in chunks of 64K elements: appending never moves what is stored, so a table
-/// of millions of rows grows without the doubling spikes of one contiguous buffer.
+/// Storage for one chunk: 2 MiB, aligned so that the system may back it with one huge page.
+void* allocateChunk(bool hugePage);
+void freeChunk(void* p);
+
+/// A vector stored in chunks of 2 MiB: appending never moves what is stored, so a table of
+/// millions of rows grows without the doubling spikes of one contiguous buffer. Chunks after the
+/// first ask for huge pages, which saves most page faults while millions of rows are loaded.
 template <typename T>
 class ChunkedVector {
 public:
-    static constexpr unsigned kShift = 16;
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+    static constexpr unsigned kShift = 21 - (sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : sizeof(T) == 4 ? 2 : 3);
     static constexpr size_t kChunk = size_t(1) << kShift;
     static constexpr size_t kMask = kChunk - 1;
+
+    ChunkedVector() = default;
+    ChunkedVector(ChunkedVector&& o) noexcept : m_chunks(std::move(o.m_chunks)), m_size(o.m_size) { o.m_size = 0; }
+    ChunkedVector& operator=(ChunkedVector&& o) noexcept {
+        if (this != &o) {
+            clear();
+            m_chunks = std::move(o.m_chunks);
+            m_size = o.m_size;
+            o.m_size = 0;
+        }
+        return *this;
+    }
+    ~ChunkedVector() { clear(); }
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -27,21 +46,38 @@ public:
     T& at(size_t i) { return m_chunks[i >> kShift][i & kMask]; }
 
     void push_back(T value) {
-        if ((m_size & kMask) == 0 && (m_size >> kShift) == m_chunks.size())
-            m_chunks.emplace_back(new T[kChunk]);
+        if ((m_size & kMask) == 0 && (m_size >> kShift) == m_chunks.size()) grow();
         m_chunks[m_size >> kShift][m_size & kMask] = value;
         ++m_size;
+    }
+
+    /// Appends n values converted to T.
+    template <typename S>
+    void append(const S* v, size_t n) {
+        while (n > 0) {
+            if ((m_size & kMask) == 0 && (m_size >> kShift) == m_chunks.size()) grow();
+            T* dst = m_chunks[m_size >> kShift] + (m_size & kMask);
+            const size_t room = kChunk - (m_size & kMask);
+            const size_t k = room < n ? room : n;
+            for (size_t i = 0; i < k; ++i) dst[i] = static_cast<T>(v[i]);
+            m_size += k;
+            v += k;
+            n -= k;
+        }
     }
 
     void resize(size_t n, T fill = T{}) {
         while (m_size < n) push_back(fill);
         if (n < m_size) {
             m_size = n;
-            m_chunks.resize((n + kMask) >> kShift);
+            const size_t keep = (n + kMask) >> kShift;
+            for (size_t c = keep; c < m_chunks.size(); ++c) freeChunk(m_chunks[c]);
+            m_chunks.resize(keep);
         }
     }
 
     void clear() {
+        for (T* c : m_chunks) freeChunk(c);
         m_chunks.clear();
         m_size = 0;
     }
@@ -49,7 +85,9 @@ public:
     size_t memoryBytes() const { return m_chunks.size() * kChunk * sizeof(T); }
 
 private:
-    std::vector<std::unique_ptr<T[]>> m_chunks;
+    void grow() { m_chunks.push_back(static_cast<T*>(allocateChunk(!m_chunks.empty()))); }
+
+    std::vector<T*> m_chunks;
     size_t m_size = 0;
 };
 
@@ -90,10 +128,10 @@ public:
         ensureWidth(lo);
         ensureWidth(hi);
         switch (m_width) {
-        case 1: for (size_t i = 0; i < n; ++i) m_w1.push_back(static_cast<int8_t>(v[i])); break;
-        case 2: for (size_t i = 0; i < n; ++i) m_w2.push_back(static_cast<int16_t>(v[i])); break;
-        case 4: for (size_t i = 0; i < n; ++i) m_w4.push_back(static_cast<int32_t>(v[i])); break;
-        default: for (size_t i = 0; i < n; ++i) m_w8.push_back(v[i]); break;
+        case 1: m_w1.append(v, n); break;
+        case 2: m_w2.append(v, n); break;
+        case 4: m_w4.append(v, n); break;
+        default: m_w8.append(v, n); break;
         }
         m_size += n;
     }

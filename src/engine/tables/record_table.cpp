@@ -406,6 +406,7 @@ void RowBatch::clearRowState() {
     for (size_t f = 0; f < m_nulls.size(); ++f) {
         std::fill_n(m_nulls[f].begin(), m_count, uint8_t(1));
         if (!m_ints[f].empty()) std::fill_n(m_ints[f].begin(), m_count, int64_t(0));
+        if (!m_reals[f].empty()) std::fill_n(m_reals[f].begin(), m_count, 0.0);
     }
 }
 
@@ -418,8 +419,7 @@ void RowBatch::flush() {
         const FieldType type = t.m_schema.fields[f].type;
         const uint8_t* nulls = m_nulls[f].data();
         if (storesReal(type)) {
-            const double* v = m_reals[f].data();
-            for (size_t i = 0; i < m_count; ++i) col.reals.push_back(nulls[i] ? 0.0 : v[i]);
+            col.reals.append(m_reals[f].data(), m_count); // empty rows hold 0
         } else {
             col.ints.append(m_ints[f].data(), m_count);
         }
