@@ -19,33 +19,30 @@ using namespace logtext;
 
 // Dotted quads are read directly; anything unusual goes through the general conversion.
 ConvError readAddress(std::string_view text, Address& out) {
-    if (text.size() >= 7 && text.size() <= 15) {
-        uint32_t value = 0;
-        int parts = 0;
-        uint32_t part = 0;
-        int digits = 0;
-        bool plain = true;
-        for (char c : text) {
-            if (c >= '0' && c <= '9') {
-                part = part * 10 + uint32_t(c - '0');
-                if (++digits > 3) plain = false;
-            } else if (c == '.' && digits > 0) {
-                if (part > 255) plain = false;
-                value = (value << 8) | part;
-                part = 0;
-                digits = 0;
-                ++parts;
-            } else {
-                plain = false;
-                break;
-            }
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    uint32_t value = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (p == end) return parseAddress(text, out);
+        uint32_t octet = uint32_t(*p) - '0';
+        if (octet > 9) return parseAddress(text, out);
+        ++p;
+        for (int more = 0; more < 2 && p != end; ++more) {
+            const uint32_t d = uint32_t(*p) - '0';
+            if (d > 9) break;
+            octet = octet * 10 + d;
+            ++p;
         }
-        if (plain && parts == 3 && digits > 0 && part <= 255) {
-            out = Address((value << 8) | part);
-            return ConvError::None;
+        if (octet > 255) return parseAddress(text, out);
+        value = value << 8 | octet;
+        if (part < 3) {
+            if (p == end || *p != '.') return parseAddress(text, out);
+            ++p;
         }
     }
-    return parseAddress(text, out);
+    if (p != end) return parseAddress(text, out);
+    out = Address(value);
+    return ConvError::None;
 }
 
 ConvError readPort(std::string_view text, Port& out) {
