@@ -83,6 +83,10 @@ private:
     }
     void readHeader(std::string_view line);
     void readRecord(std::string_view line, bool doubleSpace);
+    bool readRecordFast(std::string_view line);
+    void storeRecord(std::string_view proto, Address srcIp, Port srcP, std::string_view srcMac, Address dstIp,
+                     Port dstP, std::string_view dstMac, int64_t sentBytes, int64_t receivedBytes,
+                     std::string_view tos);
     void stepProgress();
 
     AnalysisState& m_st;
@@ -178,6 +182,12 @@ void TrafficLogParser::readRecord(std::string_view line, bool doubleSpace) {
         }
     }
 
+    storeRecord(proto, srcIp, srcP, srcMac, dstIp, dstP, dstMac, sentBytes, receivedBytes, tos);
+}
+
+void TrafficLogParser::storeRecord(std::string_view proto, Address srcIp, Port srcP, std::string_view srcMac,
+                                   Address dstIp, Port dstP, std::string_view dstMac, int64_t sentBytes,
+                                   int64_t receivedBytes, std::string_view tos) {
     RowBatch& row = *m_batch;
     row.setReal(LogField::Time, m_blockDate + m_blockTime);
     row.setInt(LogField::Dst_IP, dstIp);
@@ -187,15 +197,110 @@ void TrafficLogParser::readRecord(std::string_view line, bool doubleSpace) {
     row.setText(LogField::Proto, storedText(firstChars(proto, 5), m_protoText));
     row.setInt(LogField::Recv, receivedBytes);
     row.setInt(LogField::Send, sentBytes);
-    row.setText(LogField::Dst_MAC, storedText(dstMac, m_dstMacText));
-    row.setText(LogField::Src_MAC, storedText(srcMac, m_srcMacText));
-    row.setText(LogField::TOS, storedText(tos, m_tosText));
+    if (!dstMac.empty()) row.setText(LogField::Dst_MAC, storedText(dstMac, m_dstMacText));
+    if (!srcMac.empty()) row.setText(LogField::Src_MAC, storedText(srcMac, m_srcMacText));
+    if (!tos.empty()) row.setText(LogField::TOS, storedText(tos, m_tosText));
     row.endRow();
 
     m_fb.pump();
     m_st.accumulator->add(srcIp, Side::Source, m_blockDate, double(receivedBytes), double(sentBytes));
     m_fb.pump();
     m_st.accumulator->add(dstIp, Side::Destination, m_blockDate, double(receivedBytes), double(sentBytes));
+}
+
+// The common shape of a record line, read in one pass: protocol, two plain dotted addresses with
+// numeric or "client" ports, two whole counts and an optional TOS, single spaces throughout.
+// Anything else (a MAC field, runs of spaces, a bad or odd field, "Realtime") is left to
+// readRecord, which handles every case; this path accepts only lines on which both agree.
+bool TrafficLogParser::readRecordFast(std::string_view line) {
+    if (line.size() < 2) return false;
+    const char* p = line.data() + 1; // the first character is dropped
+    const char* const end = line.data() + line.size();
+
+    const char* protoStart = p;
+    while (p != end && *p != ' ') ++p;
+    if (p == end || p == protoStart || p - protoStart > 5) return false;
+    const std::string_view proto(protoStart, size_t(p - protoStart));
+    ++p;
+
+    auto address = [&](Address& out) {
+        const char* start = p;
+        uint32_t value = 0;
+        for (int part = 0; part < 4; ++part) {
+            uint32_t octet = 0;
+            int digits = 0;
+            while (p != end && unsigned(*p - '0') <= 9) {
+                octet = octet * 10 + unsigned(*p - '0');
+                if (++digits > 3) return false;
+                ++p;
+            }
+            if (digits == 0 || octet > 255) return false;
+            value = value << 8 | octet;
+            if (part < 3) {
+                if (p == end || *p != '.') return false;
+                ++p;
+            }
+        }
+        // A space must follow, then more of the line, and no MAC field.
+        if (p == end || *p != ' ' || p - start > 15) return false;
+        ++p;
+        if (p == end || *p == '(' || *p == ' ') return false;
+        out = Address(value);
+        return true;
+    };
+    auto port = [&](Port& out) {
+        if (end - p >= 7 && std::memcmp(p, "client ", 7) == 0) {
+            p += 7;
+            out = kClientPort;
+            return true;
+        }
+        uint32_t v = 0;
+        int digits = 0;
+        while (p != end && unsigned(*p - '0') <= 9) {
+            v = v * 10 + unsigned(*p - '0');
+            if (++digits > 5) return false;
+            ++p;
+        }
+        if (digits == 0 || v > 65535 || p == end || *p != ' ') return false;
+        ++p;
+        out = Port(v);
+        return true;
+    };
+    auto count = [&](int64_t& out, bool last) {
+        int64_t v = 0;
+        int digits = 0;
+        while (p != end && unsigned(*p - '0') <= 9) {
+            v = v * 10 + unsigned(*p - '0');
+            if (++digits > 18) return false;
+            ++p;
+        }
+        if (digits == 0) return false;
+        if (!last && (p == end || *p != ' ')) return false;
+        out = v;
+        return true;
+    };
+
+    m_fb.pump();
+    Address srcIp = 0, dstIp = 0;
+    Port srcP = 0, dstP = 0;
+    int64_t sent = 0, received = 0;
+    if (!address(srcIp) || !port(srcP) || !address(dstIp) || !port(dstP) || !count(sent, false)) return false;
+    ++p;
+    if (!count(received, true)) return false;
+    std::string_view tos;
+    if (p != end) {
+        if (*p != ' ') return false;
+        const std::string_view tail(p + 1, size_t(end - p - 1));
+        // The TOS is read from the line with its spaces collapsed; keep to tails that need none.
+        if (tail.find("  ") != std::string_view::npos || tail.find("Realtime") != std::string_view::npos)
+            return false;
+        if (!tail.empty() && tail.front() == ' ') return false;
+        tos = firstChars(tail, 6);
+        m_st.tosSeen = true;
+    }
+    m_fb.pump();
+    storeRecord(proto, srcIp, srcP, {}, dstIp, dstP, {}, sent, received, tos);
+    return true;
 }
 
 void TrafficLogParser::stepProgress() {
@@ -235,6 +340,10 @@ void TrafficLogParser::parse(const std::string& path) {
                 if (!nextLine(line)) line = {};
                 if (line.empty() || (line.size() == 1 && line[0] == ' ')) break;
                 if (!m_st.wholeFile && (m_blockDate < firstDay || m_blockDate > lastDay)) continue;
+                if (readRecordFast(line)) {
+                    stepProgress();
+                    continue;
+                }
                 // Record lines rarely hold an "R" at all, so the word is looked for only then.
                 const LineTraits traits = scanLine(line);
                 if (traits.capitalR && contains(line, "Realtime")) {
