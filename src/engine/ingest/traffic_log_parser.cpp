@@ -69,6 +69,8 @@ std::string_view storedText(std::string_view raw, std::string& scratch) {
     return scratch;
 }
 
+bool g_onePass = true;
+
 class TrafficLogParser {
 public:
     TrafficLogParser(AnalysisState& state) : m_st(state), m_fb(*state.feedback) {}
@@ -340,7 +342,7 @@ void TrafficLogParser::parse(const std::string& path) {
                 if (!nextLine(line)) line = {};
                 if (line.empty() || (line.size() == 1 && line[0] == ' ')) break;
                 if (!m_st.wholeFile && (m_blockDate < firstDay || m_blockDate > lastDay)) continue;
-                if (readRecordFast(line)) {
+                if (g_onePass && readRecordFast(line)) {
                     stepProgress();
                     continue;
                 }
@@ -369,5 +371,7 @@ void TrafficLogParser::parse(const std::string& path) {
 } // namespace
 
 void parseTrafficLog(const std::string& path, AnalysisState& state) { TrafficLogParser(state).parse(path); }
+
+void setOnePassRecordReading(bool on) { g_onePass = on; }
 
 } // namespace vdx

@@ -12,4 +12,8 @@ struct AnalysisState;
 /// A file that cannot be opened is passed over silently.
 void parseTrafficLog(const std::string& path, AnalysisState& state);
 
+/// Common record lines are read in one pass; tests and the fuzzer switch that off to check that
+/// both ways of reading give the same result.
+void setOnePassRecordReading(bool on);
+
 } // namespace vdx
