@@ -11,7 +11,7 @@ vdx_build
 DEMO="$ROOT/build/demo"
 if [[ ! -f $DEMO/.written ]]; then
     echo "Writing demo logs for the last 30 days into $DEMO ..."
-    "$ROOT/build/tools/vdxgenlogs" --out "$DEMO/logs" --last-days 30 --hosts 400 --size 40M --seed 7 --http \
+    "$ROOT/build/bin/vdxgenlogs" --out "$DEMO/logs" --last-days 30 --hosts 400 --size 40M --seed 7 --http \
         --mask 'pack%Y%m%d.txt' --host-mask 'http%Y%m%d.txt'
     touch "$DEMO/.written"
 fi
@@ -19,9 +19,9 @@ fi
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
     cat <<TXT
 No display found. Start the analyser under a virtual X server:
-    sudo apt-get install -y xvfb xauth && xvfb-run -a $ROOT/build/src/gui/vdxanalyzer
+    sudo apt-get install -y xvfb xauth && xvfb-run -a $ROOT/build/bin/vdxanalyzer
 or from a desktop session, or with a headless report:
-    $ROOT/build/src/cli/vdxreport --path $DEMO/logs --mask 'pack%Y%m%d.txt' --from $(date -d '29 days ago' +%F) --to $(date +%F)
+    $ROOT/build/bin/vdxreport --path $DEMO/logs --mask 'pack%Y%m%d.txt' --from $(date -d '29 days ago' +%F) --to $(date +%F)
 TXT
     exit 1
 fi
@@ -29,4 +29,4 @@ fi
 if (($# == 0)); then
     set -- --path "$DEMO/logs" --mask 'pack%Y%m%d.txt' --host-path "$DEMO/logs" --host-mask 'http%Y%m%d.txt'
 fi
-exec "$ROOT/build/src/gui/vdxanalyzer" "$@"
+exec "$ROOT/build/bin/vdxanalyzer" "$@"

@@ -34,10 +34,10 @@ LAST="$(date -d "$FROM + $((DAYS - 1)) days" +%F)" || die "bad FROM date '$FROM'
 # --- build ----------------------------------------------------------------------------------
 if [[ -n "${VDX_BUILD_DIR:-}" ]]; then
     BUILD="$(cd "$VDX_BUILD_DIR" && pwd)"
-    GEN="$BUILD/tools/vdxgenlogs"
+    GEN="$BUILD/bin/vdxgenlogs"
 else
     BUILD="$ROOT/build"
-    GEN="$BUILD/tools/vdxgenlogs"
+    GEN="$BUILD/bin/vdxgenlogs"
     mkdir -p "$BUILD"
     BUILD_LOG="$BUILD/bench-build.log"
     log "building in $BUILD (log: $BUILD_LOG)"
@@ -53,13 +53,13 @@ else
     fi
     if ((!configured)); then
         log "note: CMake could not build the log generator; compiling it directly"
-        GEN="$BUILD/bench-tools/vdxgenlogs"
+        GEN="$BUILD/bench-tools/bin/vdxgenlogs"
         mkdir -p "$(dirname "$GEN")"
         "${CXX:-c++}" -O2 -std=c++20 -o "$GEN" "$ROOT/tools/genlogs.cpp"
     fi
 fi
 [[ -x "$GEN" ]] || die "log generator not found at $GEN"
-REPORT="$BUILD/src/cli/vdxreport"
+REPORT="$BUILD/bin/vdxreport"
 LOG_DIR="${LOG_DIR:-$BUILD/bench-logs}"
 
 # --- sample logs, reused while the parameters and the generator stay the same ----------------
