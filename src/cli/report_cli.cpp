@@ -111,12 +111,15 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
 
 namespace {
 
-void writeSummaryRows(JsonWriter& w, RecordTable& table) {
+void writeSummaryRows(JsonWriter& w, RecordTable& table, const HostNameCache& names) {
     w.beginArray();
     for (RowId r = 0; r < table.storedRows(); ++r) {
+        const Address address = table.intAt(r, SumField::IP);
         w.beginObject();
         w.key("ip");
-        w.value(formatAddress(table.intAt(r, SumField::IP)));
+        w.value(formatAddress(address));
+        w.key("name");
+        w.value(names.addressText(address));
         w.key("recv");
         w.value(table.intAt(r, SumField::SRecv));
         w.key("sent");
@@ -168,9 +171,9 @@ std::string jsonReport(Workspace& ws, const AnalysisResult& result) {
     w.key("tos_seen");
     w.value(ws.state.tosSeen);
     w.key("sources");
-    writeSummaryRows(w, ws.mSrc);
+    writeSummaryRows(w, ws.mSrc, ws.hostNames);
     w.key("destinations");
-    writeSummaryRows(w, ws.mDst);
+    writeSummaryRows(w, ws.mDst, ws.hostNames);
     w.endObject();
     return w.text();
 }

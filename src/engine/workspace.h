@@ -1,6 +1,8 @@
 #pragma once
 
+#include "config/filter_sets.h"
 #include "ingest/analysis_state.h"
+#include "names/host_name_cache.h"
 #include "report/accumulator.h"
 #include "report/summary.h"
 #include "tables/record_table.h"
@@ -25,6 +27,11 @@ public:
     RecordTable mResolv;
     RecordTable mFilter;
     RecordTable mPrice;
+
+    /// Filter-set IDs, price narrowing and the single-file rule, hooked into mFilter and mPrice.
+    FilterSets filterSets;
+    /// Host names for addresses, hooked into mResolv.
+    HostNameCache hostNames;
 
     Accumulator accumulator;
     SummaryTotals totals;

@@ -1,7 +1,6 @@
 #include "analysis_run.h"
 
 #include "file_template.h"
-#include "names/host_names.h"
 #include "present/datetime_format.h"
 #include "present/number_format.h"
 #include "present/regional.h"
@@ -52,7 +51,7 @@ void clearResultTables(Workspace& ws, int cpuUsage, Feedback& feedback) {
             table->clearRows();
             table->close();
         } else if (table == &ws.mResolv) {
-            forgetHttpNames(ws.mResolv);
+            ws.hostNames.forgetHttpNames();
         }
         table->setRowFilter(filterWasOn);
     }
@@ -151,6 +150,7 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
             t->rebuildIndexes();
         }
         ws.mResolv.rebuildIndexes();
+        ws.hostNames.learnNamesFromHttp(ws.mHttp);
         ws.mDst.moveFirst();
         ws.mSrc.moveFirst();
 

@@ -28,8 +28,9 @@ void installDisplayHooks(Workspace& ws, const DisplayOptions& options) {
     auto size = [opts](const RecordTable& t, RowId r, int f) { return sizeCellText(intCell(t, r, f), opts->sizeUnit); };
     auto count = [](const RecordTable& t, RowId r, int f) { return countCellText(intCell(t, r, f)); };
 
+    const auto named = ws.hostNames.addressDisplayHook();
     for (RecordTable* summary : {&ws.mSrc, &ws.mDst}) {
-        summary->setDisplayHook(SumField::IP, addressText);
+        summary->setDisplayHook(SumField::IP, named);
         for (int f : {int(SumField::SRecv), int(SumField::SSent), int(SumField::Summ)}) summary->setDisplayHook(f, size);
         summary->setDisplayHook(SumField::Count, count);
     }
@@ -40,7 +41,7 @@ void installDisplayHooks(Workspace& ws, const DisplayOptions& options) {
     ws.mLog.setDisplayHook(LogField::Date, [](const RecordTable& t, RowId r, int) {
         return t.isNullAt(r, LogField::Time) ? std::string() : logDateCellText(t.realAt(r, LogField::Time));
     });
-    for (int f : {int(LogField::Dst_IP), int(LogField::Src_IP)}) ws.mLog.setDisplayHook(f, addressText);
+    for (int f : {int(LogField::Dst_IP), int(LogField::Src_IP)}) ws.mLog.setDisplayHook(f, named);
     for (int f : {int(LogField::Dst_port), int(LogField::Src_port)}) ws.mLog.setDisplayHook(f, portText);
 
     ws.mHttp.setDisplayHook(HttpField::Time, [](const RecordTable& t, RowId r, int f) {
@@ -52,7 +53,9 @@ void installDisplayHooks(Workspace& ws, const DisplayOptions& options) {
     ws.mHttp.setDisplayHook(HttpField::tcHttp, [](const RecordTable& t, RowId r, int f) {
         return t.isNullAt(r, f) ? std::string() : httpCompletionText(int(t.intAt(r, f)));
     });
-    for (int f : {int(HttpField::SrcIP), int(HttpField::DstIP)}) ws.mHttp.setDisplayHook(f, addressText);
+    // The request's destination has its host name in a column of its own: show it dotted.
+    ws.mHttp.setDisplayHook(HttpField::SrcIP, named);
+    ws.mHttp.setDisplayHook(HttpField::DstIP, addressText);
     for (int f : {int(HttpField::SrcPort), int(HttpField::DstPort)}) ws.mHttp.setDisplayHook(f, portText);
 }
 
