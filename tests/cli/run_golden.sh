@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Golden tests of vdxreport: runs each case on the logs under data/, checks the exit status and
+# compares the JSON report with expected/<case>.json and standard error with expected/<case>.stderr
+# (empty when that file does not exist).
+#
+#   run_golden.sh PATH_TO_VDXREPORT
+#
+# With VDX_GOLDEN_UPDATE=1 the expected files are written from the current output instead; read
+# every rewritten file and check its numbers against the logs before committing it.
+set -uo pipefail
+export LC_ALL=C TZ=UTC
+
+BIN=${1:?usage: run_golden.sh PATH_TO_VDXREPORT}
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+DATA=$HERE/data
+EXPECTED=$HERE/expected
+UPDATE=${VDX_GOLDEN_UPDATE:-0}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL $1: $2"
+    failures=$((failures + 1))
+}
+
+# compare CASE SUFFIX ACTUAL: diffs one output with its expected file (stderr: empty if absent).
+compare() {
+    local name=$1 suffix=$2 actual=$3
+    local expected=$EXPECTED/$name.$suffix
+    if [[ $UPDATE == 1 ]]; then
+        if [[ $suffix == json || -s $actual ]]; then cp "$actual" "$expected"; else rm -f "$expected"; fi
+        return
+    fi
+    if [[ -f $expected ]]; then
+        diff -u "$expected" "$actual" >"$WORK/diff" || {
+            fail "$name" "$suffix differs from expected/$name.$suffix"
+            cat "$WORK/diff"
+        }
+    elif [[ -s $actual ]]; then
+        fail "$name" "unexpected $suffix output:"
+        cat "$actual"
+    fi
+}
+
+# golden CASE STATUS ARGS...: vdxreport ARGS --format json must exit with STATUS and print the
+# expected report.
+golden() {
+    local name=$1 want=$2
+    shift 2
+    local status=0
+    "$BIN" "$@" --format json >"$WORK/$name.json" 2>"$WORK/$name.stderr" || status=$?
+    [[ $status == "$want" ]] || fail "$name" "exit status $status, expected $want"
+    compare "$name" json "$WORK/$name.json"
+    compare "$name" stderr "$WORK/$name.stderr"
+}
+
+# refused CASE ARGS...: vdxreport ARGS must exit with 2, print nothing on standard output and the
+# expected complaint with the usage text on standard error.
+refused() {
+    local name=$1
+    shift
+    local status=0
+    "$BIN" "$@" >"$WORK/$name.out" 2>"$WORK/$name.stderr" || status=$?
+    [[ $status == 2 ]] || fail "$name" "exit status $status, expected 2"
+    [[ -s $WORK/$name.out ]] && fail "$name" "standard output is not empty"
+    compare "$name" stderr "$WORK/$name.stderr"
+}
+
+golden worked_example 0 --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-05
+golden daily_one_missing 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-08
+golden hosts_resolv_1 0 --path "$DATA/hosts" --mask 'pack%Y%m%d.txt' --host-path "$DATA/hosts" \
+    --host-mask 'http%Y%m%d.txt' --from 2004-01-05 --to 2004-01-06 --resolv 1
+golden hosts_resolv_0 0 --path "$DATA/hosts" --mask 'pack%Y%m%d.txt' --host-path "$DATA/hosts" \
+    --host-mask 'http%Y%m%d.txt' --from 2004-01-05 --to 2004-01-06 --resolv 0
+golden bad_lines 0 --path "$DATA/badlines" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-05
+golden failure_range 1 --path "$DATA/failure" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-06
+golden failure_host_port 1 --path "$DATA/hostfail" --mask 'pack%Y%m%d.txt' --host-path "$DATA/hostfail" \
+    --host-mask 'http%Y%m%d.txt' --from 2004-01-05 --to 2004-01-05
+golden single_file_whole 0 --file "$DATA/single/traffic.log" --from 2004-01-05
+# The same file through a folder and a template is read for the period only.
+golden fixed_name_period 0 --path "$DATA/single" --mask traffic.log --from 2004-01-05 --to 2004-01-05
+
+refused args_unknown --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --bogus
+refused args_no_mask --path "$DATA/worked"
+refused args_bad_date --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --from 2004-02-30
+refused args_period_too_long --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --from 2003-06-01 --to 2004-06-01
+
+# The text report holds an elapsed time, so only a few of its lines are checked.
+if [[ $UPDATE != 1 ]]; then
+    status=0
+    "$BIN" --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --format text \
+        >"$WORK/text.out" 2>"$WORK/text.err" || status=$?
+    [[ $status == 0 ]] || fail text_report "exit status $status, expected 0"
+    grep -qx 'Анализ завершен!' "$WORK/text.out" || fail text_report "no completion line"
+    grep -q '^Записей: 2, HTTP-запросов: 0, время: ' "$WORK/text.out" || fail text_report "no record count line"
+    grep -qx 'IP ист. 1, IP наз. 2' "$WORK/text.out" || fail text_report "no address count line"
+
+    status=0
+    "$BIN" --help >"$WORK/help.out" 2>&1 || status=$?
+    [[ $status == 0 ]] || fail help "exit status $status, expected 0"
+    grep -q '^usage: vdxreport ' "$WORK/help.out" || fail help "no usage text"
+fi
+
+if ((failures > 0)); then
+    echo "$failures golden check(s) failed"
+    exit 1
+fi
+echo "all golden checks passed"

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the packet-log and host-log parsers with clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer into build-fuzz/, then runs each one from the seed corpus.
+#
+#   tests/fuzz/run.sh [SECONDS] [traffic|host|all]
+#
+# SECONDS per target defaults to 120 (FUZZ_SECONDS in the environment also sets it; bash keeps
+# its own SECONDS clock, so that name is not read). Each target starts from corpus/<target>/ and
+# uses <target>.dict for log tokens. Inputs the fuzzer finds interesting go to
+# build-fuzz/corpus/<target>/, crashes, leaks and hangs to build-fuzz/artifacts/. The script
+# exits non-zero when a target stops on a finding.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+DURATION=${1:-${FUZZ_SECONDS:-120}}
+WHICH=${2:-all}
+BUILD="$ROOT/build-fuzz"
+SEEDS="$ROOT/tests/fuzz/corpus"
+
+if ! [[ $DURATION =~ ^[0-9]+$ ]]; then
+    echo "usage: $0 [SECONDS] [traffic|host|all]" >&2
+    exit 2
+fi
+case $WHICH in
+traffic) targets=(traffic) ;;
+host) targets=(host) ;;
+all) targets=(traffic host) ;;
+*)
+    echo "usage: $0 [SECONDS] [traffic|host|all]" >&2
+    exit 2
+    ;;
+esac
+
+for tool in clang clang++; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool not found: install clang and libclang-rt-dev (apt-get install clang libclang-rt-14-dev)" >&2
+        exit 1
+    fi
+done
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [[ ! -f $BUILD/CMakeCache.txt ]]; then
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" "${generator[@]}" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+        -DVDX_BUILD_FUZZ=ON -DVDX_BUILD_GUI=OFF -DVDX_BUILD_TESTS=OFF >/dev/null
+fi
+build_targets=()
+for t in "${targets[@]}"; do build_targets+=("fuzz_${t}_log"); done
+cmake --build "$BUILD" --target "${build_targets[@]}" -j"$(nproc)"
+
+status=0
+for t in "${targets[@]}"; do
+    work="$BUILD/corpus/$t"
+    mkdir -p "$work" "$BUILD/artifacts"
+    echo "=== fuzz_${t}_log for ${DURATION}s"
+    # The first directory receives new inputs; the seed directory in the tree is only read.
+    if ! "$BUILD/tests/fuzz/fuzz_${t}_log" "$work" "$SEEDS/$t" \
+        -max_total_time="$DURATION" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+        -dict="$ROOT/tests/fuzz/$t.dict" -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/${t}-"; then
+        echo "fuzz_${t}_log stopped on a finding; see $BUILD/artifacts/" >&2
+        status=1
+    fi
+done
+exit $status
