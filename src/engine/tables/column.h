@@ -227,7 +227,8 @@ public:
     StringPool() { clear(); }
 
     uint32_t intern(std::string_view s) {
-        if (s.size() == m_lastText.size() && std::memcmp(s.data(), m_lastText.data(), s.size()) == 0 && m_lastId)
+        if (m_lastId && s.size() == m_lastText.size() &&
+            (s.empty() || std::memcmp(s.data(), m_lastText.data(), s.size()) == 0))
             return m_lastId;
         auto it = m_ids.find(s);
         uint32_t id;
