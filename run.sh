@@ -15,18 +15,20 @@ if [[ ! -f $DEMO/.written ]]; then
         --mask 'pack%Y%m%d.txt' --host-mask 'http%Y%m%d.txt'
     touch "$DEMO/.written"
 fi
+# ... and a filter set over them, stored next to the programs like any other.
+if [[ ! -f $DEMO/.filter-added ]]; then
+    "$ROOT/build/bin/vdxreport" --add-filter "Демо: последние 30 дней" --path "$DEMO/logs" --mask 'pack%Y%m%d.txt' \
+        --host-path "$DEMO/logs" --host-mask 'http%Y%m%d.txt'
+    touch "$DEMO/.filter-added"
+fi
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
     cat <<TXT
 No display found. Start the analyser under a virtual X server:
     sudo apt-get install -y xvfb xauth && xvfb-run -a $ROOT/build/bin/vdxanalyzer
 or from a desktop session, or with a headless report:
-    $ROOT/build/bin/vdxreport --path $DEMO/logs --mask 'pack%Y%m%d.txt' --from $(date -d '29 days ago' +%F) --to $(date +%F)
+    $ROOT/build/bin/vdxreport --from $(date -d '29 days ago' +%F) --to $(date +%F)
 TXT
     exit 1
-fi
-# Without arguments the analyser starts on the demo logs.
-if (($# == 0)); then
-    set -- --path "$DEMO/logs" --mask 'pack%Y%m%d.txt' --host-path "$DEMO/logs" --host-mask 'http%Y%m%d.txt'
 fi
 exec "$ROOT/build/bin/vdxanalyzer" "$@"

@@ -7,6 +7,12 @@
 #include "present/number_format.h"
 #include "tables/address.h"
 #include "tables/schemas.h"
+#include "config/app_paths.h"
+#include "config/filter_sets.h"
+#include "config/ini_file.h"
+#include "config/settings.h"
+#include "config/table_file.h"
+#include "tables/text_fold.h"
 #include "workspace.h"
 
 #include <cstdlib>
@@ -16,10 +22,15 @@
 namespace vdx::cli {
 
 const char* const kUsage =
-    "usage: vdxreport (--file PATH | --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE])\n"
-    "                 [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--cpu 0..10] [--resolv 0|1]\n"
-    "                 [--format json|text]\n"
-    "Analyses the packet logs (and HTTP host logs) of a period and prints the summaries.\n"
+    "usage: vdxreport [--file PATH | --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]\n"
+    "                  | --filter NAME|ID] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--cpu 0..10] [--resolv 0|1]\n"
+    "                 [--format json|text] [--data DIR] [--ini FILE]\n"
+    "       vdxreport --import FILE [--data DIR] [--ini FILE]\n"
+    "       vdxreport --add-filter NAME --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]\n"
+    "                 [--remote DIR] [--data DIR] [--ini FILE]\n"
+    "Analyses the packet logs (and HTTP host logs) of a period and prints the summaries; without\n"
+    "--file or --path it analyses a stored filter set (the first one unless --filter names one)\n"
+    "with its settings. --import and --add-filter add filter sets to the table file.\n"
     "Templates take %Y %y %m %M %d %h; the period defaults to today.\n";
 
 namespace {
@@ -51,13 +62,29 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
         auto next = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
         const std::string* v = nullptr;
         if (a == "--file" || a == "--path" || a == "--mask" || a == "--host-path" || a == "--host-mask" ||
-            a == "--from" || a == "--to" || a == "--cpu" || a == "--resolv" || a == "--format") {
+            a == "--from" || a == "--to" || a == "--cpu" || a == "--resolv" || a == "--format" || a == "--data" ||
+            a == "--ini" || a == "--filter" || a == "--import" || a == "--add-filter" || a == "--remote") {
             v = next();
             if (!v) return "option " + a + " needs a value";
         } else {
             return "unknown argument: " + a;
         }
-        if (a == "--file") {
+        if (a == "--data") {
+            o.dataDir = *v;
+        } else if (a == "--ini") {
+            o.iniFile = *v;
+        } else if (a == "--filter") {
+            o.storedFilterSet = true;
+            o.filterSet = *v;
+        } else if (a == "--import") {
+            o.command = Command::Import;
+            o.importFile = *v;
+        } else if (a == "--add-filter") {
+            o.command = Command::AddFilter;
+            o.source.name = *v;
+        } else if (a == "--remote") {
+            o.remotePath = *v;
+        } else if (a == "--file") {
             o.file = *v;
         } else if (a == "--path") {
             o.source.path = *v;
@@ -76,9 +103,11 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             int64_t n = -1;
             if (!parseDecimalInt(*v, n) || n < 0 || n > 10) return "--cpu takes a number from 0 to 10";
             o.settings.cpuUsage = int(n);
+            o.cpuGiven = true;
         } else if (a == "--resolv") {
             if (*v != "0" && *v != "1") return "--resolv takes 0 or 1";
             o.settings.resolv = *v == "1";
+            o.resolvGiven = true;
         } else if (a == "--format") {
             if (*v == "json")
                 o.format = Format::Json;
@@ -92,6 +121,22 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
     if (haveFrom && !haveTo) o.lastDay = o.firstDay;
     if (haveTo && !haveFrom) o.firstDay = o.lastDay;
 
+    if (o.command == Command::Import) {
+        if (!o.file.empty() || !o.source.path.empty() || o.storedFilterSet)
+            return "--import takes no log source";
+        return o;
+    }
+    if (o.command == Command::AddFilter) {
+        if (o.source.name.empty()) return "--add-filter needs a name";
+        if (o.source.path.empty() || o.source.mask.empty()) return "--add-filter needs --path and --mask";
+        if (!o.file.empty() || o.storedFilterSet) return "--add-filter takes no --file or --filter";
+        if (o.source.hostPath.empty() != o.source.hostMask.empty())
+            return "--host-path and --host-mask go together";
+        return o;
+    }
+    if (!o.remotePath.empty()) return "--remote goes with --add-filter";
+    if (o.storedFilterSet && (!o.file.empty() || !o.source.path.empty() || !o.source.mask.empty()))
+        return "--filter cannot be combined with --file, --path or --mask";
     if (!o.file.empty()) {
         if (!o.source.path.empty() || !o.source.mask.empty())
             return "--file cannot be combined with --path or --mask";
@@ -100,6 +145,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
         o.source.name = file.string();
         o.source.path = file.parent_path().string();
         o.source.mask = file.filename().string();
+    } else if (o.source.path.empty() && o.source.mask.empty() && o.source.hostPath.empty()) {
+        o.storedFilterSet = true;
     } else if (o.source.path.empty() || o.source.mask.empty()) {
         return "give --file, or --path together with --mask";
     }
@@ -215,19 +262,136 @@ std::string textReport(Workspace& ws, const Options& o, const AnalysisResult& re
 
 } // namespace
 
+namespace {
+
+// Moves the filter-set table to the set the user named: an ID, else a name (exact, then in any
+// letter case); the first set in ID order when none is named.
+bool selectFilterSet(RecordTable& filters, const std::string& wanted) {
+    filters.moveFirst();
+    if (filters.atEnd()) return false;
+    if (wanted.empty()) return true;
+    int64_t id = 0;
+    if (parseDecimalInt(wanted, id) && filters.seekKey({Cell::integer(id)})) return true;
+    for (bool exact : {true, false}) {
+        for (filters.moveFirst(); !filters.atEnd(); filters.moveNext()) {
+            const std::string name = filters.asText(FilterField::Name);
+            if (exact ? name == wanted : compareFolded(name, wanted) == 0) return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> saveFilterSets(TableFileStore& store, const AppPaths& paths, Workspace& ws) {
+    if (auto failure = ensureDataFolder(paths)) return failure;
+    return store.saveTable(ws.mFilter);
+}
+
+} // namespace
+
 RunOutput runReport(const Options& o, Feedback& feedback) {
     Workspace ws;
-    AnalysisResult result = runAnalysis(ws, o.source, o.firstDay, o.lastDay, o.settings, feedback);
     RunOutput out;
+    AppPaths paths = defaultAppPaths();
+    if (!o.dataDir.empty()) paths.dataDir = o.dataDir;
+    if (!o.iniFile.empty()) paths.iniFile = o.iniFile;
+    TableFileStore store(paths.dataDir);
+    IniFile ini;
+    Settings settings;
+    RunSettings runSettings = o.settings;
+
+    // A run over logs named on the command line reads no stored data unless asked to.
+    const bool useStore =
+        o.storedFilterSet || o.command != Command::Analyse || !o.dataDir.empty() || !o.iniFile.empty();
+    if (useStore) {
+        for (RecordTable* table : {&ws.mResolv, &ws.mFilter, &ws.mPrice})
+            if (auto message = store.openTable(*table)) out.errorText += *message + "\n";
+        ini.load(paths.iniFile);
+        readSettings(ini, settings, &ws.mFilter, &ws.mResolv);
+        ws.filterSets.initIdCounter();
+        ws.hostNames.setAddrFromHttp(settings.AddrFromHTTP);
+        if (!o.cpuGiven) runSettings.cpuUsage = settings.CPUsage;
+        if (!o.resolvGiven) runSettings.resolv = settings.Resolv == 1;
+    }
+    ws.hostNames.setResolv(runSettings.resolv);
+
+    if (o.command == Command::Import) {
+        std::string lat = settings.LAT;
+        const ImportResult imported = importServiceConfiguration(o.importFile, ws.mFilter, lat);
+        if (!imported.ok()) {
+            out.exitCode = 1;
+            out.errorText += imported.error;
+            return out;
+        }
+        if (auto failure = saveFilterSets(store, paths, ws)) {
+            out.exitCode = 1;
+            out.errorText += *failure;
+            return out;
+        }
+        out.text = "Добавлено наборов фильтров: " + std::to_string(imported.added.size()) + "\n";
+        for (const auto& name : imported.added) out.text += "  " + name + "\n";
+        if (imported.latSet) {
+            try {
+                ini.writeString(ini_section::kMain, "LAT", lat);
+                out.text += "Локальная сеть: " + lat + "\n";
+            } catch (const std::exception& e) {
+                out.exitCode = 1;
+                out.errorText += e.what();
+            }
+        }
+        return out;
+    }
+
+    if (o.command == Command::AddFilter) {
+        try {
+            ws.mFilter.insertRow();
+            ws.mFilter.setField(FilterField::Name, Cell::text(o.source.name));
+            ws.mFilter.setField(FilterField::Mask, Cell::text(o.source.mask));
+            ws.mFilter.setField(FilterField::Path, Cell::text(o.source.path));
+            if (!o.source.hostMask.empty()) {
+                ws.mFilter.setField(FilterField::HostMask, Cell::text(o.source.hostMask));
+                ws.mFilter.setField(FilterField::HostPath, Cell::text(o.source.hostPath));
+            }
+            if (!o.remotePath.empty()) ws.mFilter.setField(FilterField::rPath, Cell::text(o.remotePath));
+            ws.mFilter.postRow();
+        } catch (const StoreError& e) {
+            ws.mFilter.cancelRow();
+            out.exitCode = 1;
+            out.errorText += e.what();
+            return out;
+        }
+        const int64_t id = ws.mFilter.asInt(FilterField::ID);
+        if (auto failure = saveFilterSets(store, paths, ws)) {
+            out.exitCode = 1;
+            out.errorText += *failure;
+            return out;
+        }
+        out.text = "Добавлен набор фильтров: " + o.source.name + " (ID " + std::to_string(id) + ")\n";
+        return out;
+    }
+
+    LogSource source = o.source;
+    if (o.storedFilterSet) {
+        if (!selectFilterSet(ws.mFilter, o.filterSet)) {
+            out.exitCode = 2;
+            out.errorText += ws.mFilter.storedRows() == 0
+                                 ? "no stored filter sets in " + store.pathOf(ws.mFilter.schema()) +
+                                       "; add one with --add-filter or --import"
+                                 : "no filter set named " + o.filterSet;
+            return out;
+        }
+        source = ws.filterSets.currentLogSource();
+    }
+
+    AnalysisResult result = runAnalysis(ws, source, o.firstDay, o.lastDay, runSettings, feedback);
     if (result.refusal) {
         out.exitCode = 2;
-        out.errorText = *result.refusal;
+        out.errorText += *result.refusal;
         return out;
     }
     out.text = o.format == Format::Json ? jsonReport(ws, result) : textReport(ws, o, result);
     if (result.failure) {
         out.exitCode = 1;
-        out.errorText = *result.failure;
+        out.errorText += *result.failure;
     }
     return out;
 }

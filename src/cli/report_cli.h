@@ -10,11 +10,23 @@
 namespace vdx::cli {
 
 enum class Format { Text, Json };
+enum class Command { Analyse, Import, AddFilter };
 
 struct Options {
     bool help = false;
+    Command command = Command::Analyse;
     std::string file;
     LogSource source;
+    /// Analyse a stored filter set (by name or ID; empty: the first one) instead of --file/--path.
+    bool storedFilterSet = false;
+    std::string filterSet;
+    /// Where the table files and the settings file are; empty: next to the executable.
+    std::string dataDir;
+    std::string iniFile;
+    std::string importFile;
+    std::string remotePath;
+    bool cpuGiven = false;
+    bool resolvGiven = false;
     DateTime firstDay = 0;
     DateTime lastDay = 0;
     RunSettings settings;
