@@ -1,11 +1,11 @@
 #include "main_window.h"
 
+#include "config/app_paths.h"
 #include "present/regional.h"
 
 #include <QApplication>
 #include <QLocale>
-
-#include <cstdio>
+#include <QMessageBox>
 
 namespace {
 
@@ -18,8 +18,6 @@ void applyLocale() {
     r.shortMonthNames = vdx::englishShortMonthNames();
 }
 
-const char* const kUsage = "usage: vdxanalyzer [--path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]]\n";
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -28,31 +26,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("0.1.0.0"));
     applyLocale();
 
-    vdx::LogSource source;
-    const QStringList args = QApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (i + 1 >= args.size()) {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
-        const std::string v = args[++i].toStdString();
-        if (a == QLatin1String("--path"))
-            source.path = v;
-        else if (a == QLatin1String("--mask"))
-            source.mask = v;
-        else if (a == QLatin1String("--host-path"))
-            source.hostPath = v;
-        else if (a == QLatin1String("--host-mask"))
-            source.hostMask = v;
-        else {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
+    const vdx::AppPaths paths = vdx::defaultAppPaths();
+    if (auto failure = vdx::ensureDataFolder(paths)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Ошибка приложения"), QString::fromStdString(*failure));
+        return 1;
     }
-
-    vdx::MainWindow window;
-    window.setLogSource(source);
+    vdx::MainWindow window(paths);
     window.show();
     return app.exec();
 }

@@ -5,10 +5,13 @@
 #include "present/byte_count.h"
 #include "present/field_text.h"
 #include "tables/schemas.h"
+
+#include <algorithm>
 #include "window_feedback.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,12 +48,14 @@ QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(const AppPaths& paths, QWidget* parent)
+    : QMainWindow(parent), m_paths(paths), m_store(paths.dataDir) {
     m_baseCaption = QStringLiteral("Vardex Анализатор трафика. Версия ") + QCoreApplication::applicationVersion();
     setWindowTitle(m_baseCaption);
     setMinimumSize(700, 350);
     resize(802, 600);
     installDisplayHooks(m_ws, m_display);
+    loadStoredData();
 
     buildToolBar();
     auto* split = new QSplitter(Qt::Horizontal, this);
@@ -64,8 +69,52 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_feedback = std::make_unique<WindowFeedback>(m_panels[0], m_panels[3], PB, PB1);
     m_feedback->refreshMemoryReadout();
     setPeriod(localToday(), localToday());
+    applySettings();
     showTotals();
     showSourceText();
+}
+
+void MainWindow::loadStoredData() {
+    // The host names and the filter sets come from their table files; an empty table may still be
+    // filled from the old sections of the settings file.
+    for (RecordTable* table : {&m_ws.mResolv, &m_ws.mFilter})
+        if (auto message = m_store.openTable(*table)) m_startMessages << QString::fromStdString(*message);
+    m_ini.load(m_paths.iniFile);
+    const bool writeDue = readSettings(m_ini, m_settings, &m_ws.mFilter, &m_ws.mResolv);
+    if (writeDue) {
+        try {
+            writeIniFile(m_ini, m_settings);
+        } catch (const std::exception& e) {
+            m_startMessages << QString::fromUtf8(e.what());
+        }
+    }
+    m_ws.mFilter.moveFirst();
+}
+
+void MainWindow::applySettings() {
+    m_display.sizeUnit = sizeUnitFromIndex(m_settings.FormatSum);
+    m_ws.hostNames.setResolv(m_settings.Resolv == 1);
+    m_ws.hostNames.setAddrFromHttp(m_settings.AddrFromHTTP);
+    resize(m_settings.SaveWidth, m_settings.SaveHeight);
+    if (m_settings.SaveTop != 0 || m_settings.SaveLeft != 0) move(m_settings.SaveLeft, m_settings.SaveTop);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    // The prices open with the first showing and follow the current filter set from then on.
+    if (auto message = m_store.openTable(m_ws.mPrice)) m_startMessages << QString::fromStdString(*message);
+    m_ws.filterSets.initIdCounter();
+    m_ws.filterSets.narrowPrices();
+    m_feedback->refreshMemoryReadout();
+    if (!m_startMessages.isEmpty()) {
+        const QString text = m_startMessages.join(QLatin1Char('\n'));
+        m_startMessages.clear();
+        QMetaObject::invokeMethod(
+            this, [this, text] { QMessageBox::critical(this, QStringLiteral("Ошибка!"), text); },
+            Qt::QueuedConnection);
+    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -116,6 +165,18 @@ QWidget* MainWindow::buildLeftColumn() {
     connect(caseLog, &QPushButton::clicked, this, &MainWindow::caseLogClick);
     head->addWidget(caseLog);
     layout->addLayout(head);
+    m_filterModel = new RecordTableModel(m_ws.mFilter, {FilterField::Name}, this);
+    dbgFilter = makeGrid(column, m_filterModel);
+    dbgFilter->setObjectName(QStringLiteral("dbgFilter"));
+    dbgFilter->horizontalHeader()->hide();
+    dbgFilter->horizontalHeader()->setStretchLastSection(true);
+    dbgFilter->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgFilter->setMinimumHeight(62);
+    dbgFilter->setMaximumHeight(186);
+    dbgFilter->setFixedHeight(std::clamp(m_settings.SaveFilterHeight, 62, 186));
+    connect(dbgFilter, &QTableView::clicked, this, &MainWindow::filterSetClicked);
+    connect(m_filterModel, &QAbstractItemModel::modelReset, this, &MainWindow::selectCurrentFilterRow);
+    layout->addWidget(dbgFilter);
     lSource = new QLabel(column);
     lSource->setObjectName(QStringLiteral("lSource"));
     lSource->setWordWrap(true);
@@ -211,9 +272,36 @@ void MainWindow::buildStatusBar() {
     m_panels[2]->setText(QStringLiteral("00:00,000"));
 }
 
-void MainWindow::setLogSource(const LogSource& source) {
-    m_source = source;
+void MainWindow::filterSetClicked(const QModelIndex& index) {
+    if (!index.isValid() || busy()) return;
+    m_ws.mFilter.moveToRow(m_filterModel->rowIdAt(index.row()));
     showSourceText();
+}
+
+void MainWindow::selectCurrentFilterRow() {
+    if (!dbgFilter || !m_ws.mFilter.hasCurrent()) return;
+    for (int r = 0; r < m_filterModel->rowCount(); ++r)
+        if (m_filterModel->rowIdAt(r) == m_ws.mFilter.currentRow()) {
+            dbgFilter->selectRow(r);
+            break;
+        }
+    showSourceText();
+}
+
+void MainWindow::addSingleFileSet(const std::string& file) {
+    // The name is the file's full path, which marks a set that is never written to the table file.
+    const QFileInfo info(QString::fromStdString(file));
+    RecordTable& f = m_ws.mFilter;
+    f.insertRow();
+    f.setField(FilterField::Name, Cell::text(info.absoluteFilePath().toStdString()));
+    f.setField(FilterField::Mask, Cell::text(info.fileName().toStdString()));
+    f.setField(FilterField::Path, Cell::text(info.absolutePath().toStdString()));
+    f.setField(FilterField::ID, Cell::integer(0));
+    f.setField(FilterField::Traf, Cell::integer(1));
+    f.setField(FilterField::Curr, Cell::text("0"));
+    f.postRow();
+    f.moveLast();
+    selectCurrentFilterRow();
 }
 
 void MainWindow::setPeriod(DateTime first, DateTime last) {
@@ -224,12 +312,16 @@ void MainWindow::setPeriod(DateTime first, DateTime last) {
 bool MainWindow::busy() const { return !m_feedback->stopRequested(); }
 
 void MainWindow::showSourceText() {
-    if (m_source.mask.empty()) {
-        lSource->setText(QStringLiteral("Файлы не выбраны"));
+    if (!lSource) return;
+    const LogSource source = m_ws.filterSets.currentLogSource();
+    if (source.mask.empty()) {
+        lSource->setText(m_ws.mFilter.storedRows() == 0 ? QStringLiteral("Нет наборов фильтров: выберите файл")
+                                                         : QStringLiteral("Не указаны путь или маска!"));
         return;
     }
-    QString text = fromUtf8(nativePath(m_source.path + "\\" + m_source.mask));
-    if (!m_source.hostMask.empty()) text += QStringLiteral("\nHTTP: ") + fromUtf8(nativePath(m_source.hostPath + "\\" + m_source.hostMask));
+    QString text = fromUtf8(nativePath(source.path + "\\" + source.mask));
+    if (!source.hostMask.empty())
+        text += QStringLiteral("\nHTTP: ") + fromUtf8(nativePath(source.hostPath + "\\" + source.hostMask));
     lSource->setText(text);
 }
 
@@ -263,7 +355,11 @@ void MainWindow::sbAnalizClick() {
     setWindowTitle(m_baseCaption);
     m_display.logTimePattern = first < last ? kLogPeriodTimePattern : kLogDayTimePattern;
 
-    const AnalysisResult result = runAnalysis(m_ws, m_source, first, last, m_settings, *m_feedback);
+    RunSettings run;
+    run.cpuUsage = m_settings.CPUsage;
+    run.resolv = m_settings.Resolv == 1;
+    const AnalysisResult result =
+        runAnalysis(m_ws, m_ws.filterSets.currentLogSource(), first, last, run, *m_feedback);
 
     QApplication::restoreOverrideCursor();
     sbAnaliz->setText(QStringLiteral("&Aнализ"));
@@ -284,7 +380,7 @@ void MainWindow::sbAnalizClick() {
 
 void MainWindow::sbClearClick() {
     if (busy()) return;
-    clearResults(m_ws, m_settings.cpuUsage, *m_feedback);
+    clearResults(m_ws, m_settings.CPUsage, *m_feedback);
     setWindowTitle(m_baseCaption);
     m_panels[1]->setText(QStringLiteral("нет"));
     m_panels[2]->setText(QStringLiteral("00:00,000"));
@@ -296,12 +392,7 @@ void MainWindow::caseLogClick() {
         QFileDialog::getOpenFileName(this, QStringLiteral("Список файлов"), QString(),
                                      QStringLiteral("Все файлы (*)\nLog-файлы (*.txt *.log)"), nullptr);
     if (file.isEmpty()) return;
-    const QFileInfo info(file);
-    LogSource source;
-    source.name = info.absoluteFilePath().toStdString();
-    source.path = info.absolutePath().toStdString();
-    source.mask = info.fileName().toStdString();
-    setLogSource(source);
+    addSingleFileSet(file.toStdString());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -311,6 +402,25 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         m_feedback->requestStop();
         event->ignore();
         return;
+    }
+    // The table files are written once; a failed save keeps the window open so that nothing is lost.
+    if (auto failure = m_store.saveOnExit(m_ws)) {
+        QMessageBox::critical(this, QStringLiteral("Ошибка!"), QString::fromStdString(*failure));
+        event->ignore();
+        return;
+    }
+    if (m_settings.SavePoz) {
+        m_settings.SaveTop = y();
+        m_settings.SaveLeft = x();
+        m_settings.SaveHeight = height();
+        m_settings.SaveWidth = width();
+        m_settings.SaveSrcHeight = dbgSRC->height();
+        m_settings.SaveFilterHeight = dbgFilter->height();
+        try {
+            storeWindowGeometry(m_ini, m_settings);
+        } catch (const std::exception&) {
+            // The geometry is a convenience; the window still closes.
+        }
     }
     event->accept();
 }

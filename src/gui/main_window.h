@@ -1,5 +1,9 @@
 #pragma once
 
+#include "config/app_paths.h"
+#include "config/ini_file.h"
+#include "config/settings.h"
+#include "config/table_file.h"
 #include "ingest/analysis_run.h"
 #include "present/display_hooks.h"
 #include "workspace.h"
@@ -24,11 +28,12 @@ class WindowFeedback;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(const AppPaths& paths, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    /// The logs the analysis reads until the user picks another file.
-    void setLogSource(const LogSource& source);
+    /// Adds a filter set for one log file chosen by hand (kept for this run only) and makes it
+    /// current, as "Выбор" does.
+    void addSingleFileSet(const std::string& file);
     void setPeriod(DateTime first, DateTime last);
     Workspace& workspace() { return m_ws; }
     bool busy() const;
@@ -40,6 +45,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildToolBar();
@@ -48,11 +54,19 @@ private:
     QWidget* buildRightArea();
     void showTotals();
     void showSourceText();
+    void loadStoredData();
+    void applySettings();
+    void filterSetClicked(const QModelIndex& index);
+    void selectCurrentFilterRow();
 
     Workspace m_ws;
     DisplayOptions m_display;
-    LogSource m_source;
-    RunSettings m_settings;
+    AppPaths m_paths;
+    TableFileStore m_store;
+    IniFile m_ini;
+    Settings m_settings;
+    QStringList m_startMessages;
+    bool m_shown = false;
     QString m_baseCaption;
     bool m_closePending = false;
 
@@ -62,6 +76,8 @@ private:
     QPushButton* sbClear = nullptr;
     QPushButton* sbExit = nullptr;
     QLabel* lSource = nullptr;
+    QTableView* dbgFilter = nullptr;
+    RecordTableModel* m_filterModel = nullptr;
     QTableView* dbgSRC = nullptr;
     QTableView* dbgDST = nullptr;
     QTableView* dbgLog = nullptr;

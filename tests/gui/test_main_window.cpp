@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "config/app_paths.h"
 #include "tables/schemas.h"
 
 #include <QApplication>
@@ -32,6 +33,18 @@ protected:
         for (const auto& l : lines) out << l << "\r\n";
     }
 
+    AppPaths paths() const { return {(m_dir / "data").string(), (m_dir / "vdxAnalyzer.ini").string()}; }
+
+    // One stored filter set over the logs of the scratch folder (headers "Название", "Mask",
+    // "Локальный путь", "ID" in Windows-1251).
+    void writeFilterSet() {
+        fs::create_directories(m_dir / "data");
+        writeLog("data/filters.cs",
+                 {"\"\xcd\xe0\xe7\xe2\xe0\xed\xe8\xe5\",\"Mask\",\"\xcb\xee\xea\xe0\xeb\xfc\xed\xfb\xe9 "
+                  "\xef\xf3\xf2\xfc\",\"ID\",",
+                  "\"logs\",\"pack%%Y%%m%%d.txt\",\"" + m_dir.string() + "\",\"7\","});
+    }
+
     template <typename T>
     T* child(MainWindow& w, const char* name) {
         T* c = w.findChild<T*>(QString::fromLatin1(name));
@@ -46,11 +59,8 @@ TEST_F(MainWindowTest, AnalysisFillsGridsTotalsAndStatus) {
     writeLog("pack20040105.txt", {"--- Time: 2004-01-05 12:34:56", " TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000",
                                   " UDP 192.168.0.2 (0A1B2C3D4E5F) client 10.0.0.53 53 64 128 16", ""});
     writeLog("pack20040106.txt", {"--- Time: 2004-01-06 08:00:00", " TCP 192.168.0.3 1026 10.0.0.1 443 10 20", ""});
-    MainWindow w;
-    LogSource source;
-    source.path = m_dir.string();
-    source.mask = "pack%Y%m%d.txt";
-    w.setLogSource(source);
+    writeFilterSet();
+    MainWindow w(paths());
     w.setPeriod(encodeDate(2004, 1, 5), encodeDate(2004, 1, 7));
     w.show();
 
@@ -76,8 +86,29 @@ TEST_F(MainWindowTest, AnalysisFillsGridsTotalsAndStatus) {
     EXPECT_FALSE(w.windowTitle().contains(QStringLiteral(" - [")));
 }
 
+TEST_F(MainWindowTest, ExitSavesStoredSetsButNotAFileChosenByHand) {
+    writeFilterSet();
+    writeLog("single.log", {"--- Time: 2004-01-05 12:34:56", " TCP 1.2.3.4 80 5.6.7.8 81 1 2", ""});
+    {
+        MainWindow w(paths());
+        w.show();
+        EXPECT_EQ(child<QTableView>(w, "dbgFilter")->model()->rowCount(), 1);
+        w.addSingleFileSet((m_dir / "single.log").string());
+        EXPECT_EQ(child<QTableView>(w, "dbgFilter")->model()->rowCount(), 2);
+        QTest::mouseClick(child<QPushButton>(w, "sbAnaliz"), Qt::LeftButton);
+        EXPECT_EQ(child<QLabel>(w, "recordCount")->text().toStdString(), "1") << "the chosen file is read whole";
+        EXPECT_TRUE(w.close());
+    }
+    std::ifstream in(m_dir / "data" / "filters.cs", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(saved.find("\"logs\""), std::string::npos);
+    EXPECT_EQ(saved.find("single.log"), std::string::npos);
+    EXPECT_TRUE(fs::exists(m_dir / "data" / "filters.~cs"));
+    EXPECT_TRUE(fs::exists(m_dir / "vdxAnalyzer.ini")) << "the window geometry is stored";
+}
+
 TEST_F(MainWindowTest, PeriodLongerThanAYearIsRefusedWithoutTouchingResults) {
-    MainWindow w;
+    MainWindow w(paths());
     w.setPeriod(encodeDate(2003, 6, 1), encodeDate(2004, 6, 1));
     bool boxShown = false;
     // The refusal is a modal box: close it as soon as it appears.
