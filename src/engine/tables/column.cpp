@@ -2,21 +2,19 @@
 
 #include <cstdlib>
 #include <new>
-#include <sys/mman.h>
 
 namespace vdx::detail {
 
-namespace {
-constexpr size_t kChunkBytes = size_t(1) << 21;
+void* allocateChunk(size_t bytes) {
+    void* p = std::malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return p;
 }
 
-void* allocateChunk(bool hugePage) {
-    void* p = std::aligned_alloc(kChunkBytes, kChunkBytes);
-    if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (hugePage) ::madvise(p, kChunkBytes, MADV_HUGEPAGE);
-#endif
-    return p;
+void* resizeChunk(void* p, size_t bytes) {
+    void* q = std::realloc(p, bytes);
+    if (!q) throw std::bad_alloc();
+    return q;
 }
 
 void freeChunk(void* p) { std::free(p); }

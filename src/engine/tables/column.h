@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -11,13 +12,14 @@
 
 namespace vdx::detail {
 
-/// Storage for one chunk: 2 MiB, aligned so that the system may back it with one huge page.
-void* allocateChunk(bool hugePage);
+/// Storage for chunks: malloc'ed so that the first, small chunk can grow in place.
+void* allocateChunk(size_t bytes);
+void* resizeChunk(void* p, size_t bytes);
 void freeChunk(void* p);
 
 /// A vector stored in chunks of 2 MiB: appending never moves what is stored, so a table of
-/// millions of rows grows without the doubling spikes of one contiguous buffer. Chunks after the
-/// first ask for huge pages, which saves most page faults while millions of rows are loaded.
+/// millions of rows grows without the doubling spikes of one contiguous buffer. The first chunk
+/// starts small and doubles up to the full size, so that a table of a few rows stays small.
 template <typename T>
 class ChunkedVector {
 public:
@@ -25,15 +27,20 @@ public:
     static constexpr unsigned kShift = 21 - (sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : sizeof(T) == 4 ? 2 : 3);
     static constexpr size_t kChunk = size_t(1) << kShift;
     static constexpr size_t kMask = kChunk - 1;
+    static constexpr size_t kFirstChunk = 64;
 
     ChunkedVector() = default;
-    ChunkedVector(ChunkedVector&& o) noexcept : m_chunks(std::move(o.m_chunks)), m_size(o.m_size) { o.m_size = 0; }
+    ChunkedVector(ChunkedVector&& o) noexcept
+        : m_chunks(std::move(o.m_chunks)), m_size(o.m_size), m_limit(o.m_limit) {
+        o.m_size = o.m_limit = 0;
+    }
     ChunkedVector& operator=(ChunkedVector&& o) noexcept {
         if (this != &o) {
             clear();
             m_chunks = std::move(o.m_chunks);
             m_size = o.m_size;
-            o.m_size = 0;
+            m_limit = o.m_limit;
+            o.m_size = o.m_limit = 0;
         }
         return *this;
     }
@@ -46,7 +53,7 @@ public:
     T& at(size_t i) { return m_chunks[i >> kShift][i & kMask]; }
 
     void push_back(T value) {
-        if ((m_size & kMask) == 0 && (m_size >> kShift) == m_chunks.size()) grow();
+        if (m_size == m_limit) grow();
         m_chunks[m_size >> kShift][m_size & kMask] = value;
         ++m_size;
     }
@@ -55,9 +62,9 @@ public:
     template <typename S>
     void append(const S* v, size_t n) {
         while (n > 0) {
-            if ((m_size & kMask) == 0 && (m_size >> kShift) == m_chunks.size()) grow();
+            if (m_size == m_limit) grow();
             T* dst = m_chunks[m_size >> kShift] + (m_size & kMask);
-            const size_t room = kChunk - (m_size & kMask);
+            const size_t room = m_limit - m_size;
             const size_t k = room < n ? room : n;
             for (size_t i = 0; i < k; ++i) dst[i] = static_cast<T>(v[i]);
             m_size += k;
@@ -70,25 +77,42 @@ public:
         while (m_size < n) push_back(fill);
         if (n < m_size) {
             m_size = n;
-            const size_t keep = (n + kMask) >> kShift;
+            const size_t keep = std::max<size_t>((n + kMask) >> kShift, 1);
             for (size_t c = keep; c < m_chunks.size(); ++c) freeChunk(m_chunks[c]);
-            m_chunks.resize(keep);
+            if (keep < m_chunks.size()) {
+                m_chunks.resize(keep);
+                m_limit = keep * kChunk;
+            }
         }
     }
 
     void clear() {
         for (T* c : m_chunks) freeChunk(c);
         m_chunks.clear();
-        m_size = 0;
+        m_size = m_limit = 0;
     }
 
-    size_t memoryBytes() const { return m_chunks.size() * kChunk * sizeof(T); }
+    size_t memoryBytes() const { return m_limit * sizeof(T); }
 
 private:
-    void grow() { m_chunks.push_back(static_cast<T*>(allocateChunk(!m_chunks.empty()))); }
+    // Makes room for at least one more element at m_size.
+    void grow() {
+        if (m_chunks.empty()) {
+            m_chunks.push_back(static_cast<T*>(allocateChunk(kFirstChunk * sizeof(T))));
+            m_limit = kFirstChunk;
+        } else if (m_limit < kChunk) {
+            const size_t capacity = std::min(m_limit * 2, kChunk);
+            m_chunks[0] = static_cast<T*>(resizeChunk(m_chunks[0], capacity * sizeof(T)));
+            m_limit = capacity;
+        } else {
+            m_chunks.push_back(static_cast<T*>(allocateChunk(kChunk * sizeof(T))));
+            m_limit += kChunk;
+        }
+    }
 
     std::vector<T*> m_chunks;
     size_t m_size = 0;
+    size_t m_limit = 0; ///< elements that the allocated chunks can hold
 };
 
 /// Signed integers that take 1, 2, 4 or 8 bytes each, widening the whole column the first time
