@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the packet-log and host-log parsers with clang, AddressSanitizer
-# and UndefinedBehaviorSanitizer into build-fuzz/, then runs each one from the seed corpus.
+# Builds the libFuzzer targets of the file readers (packet logs, host logs, table files, the
+# settings file, the configuration import) with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-fuzz/, then runs each one from its seed corpus.
 #
-#   tests/fuzz/run.sh [SECONDS] [traffic|host|all]
+#   tests/fuzz/run.sh [SECONDS] [traffic|host|table|settings|import|all]
 #
 # SECONDS per target defaults to 120 (FUZZ_SECONDS in the environment also sets it; bash keeps
 # its own SECONDS clock, so that name is not read). Each target starts from corpus/<target>/ and
@@ -18,15 +19,17 @@ BUILD="$ROOT/build-fuzz"
 SEEDS="$ROOT/tests/fuzz/corpus"
 
 if ! [[ $DURATION =~ ^[0-9]+$ ]]; then
-    echo "usage: $0 [SECONDS] [traffic|host|all]" >&2
+    echo "usage: $0 [SECONDS] [traffic|host|table|settings|import|all]" >&2
     exit 2
 fi
+# target name : seed folder and dictionary name
+declare -A TARGET=([traffic]=fuzz_traffic_log [host]=fuzz_host_log [table]=fuzz_table_file
+    [settings]=fuzz_settings [import]=fuzz_import)
 case $WHICH in
-traffic) targets=(traffic) ;;
-host) targets=(host) ;;
-all) targets=(traffic host) ;;
+traffic | host | table | settings | import) targets=("$WHICH") ;;
+all) targets=(traffic host table settings import) ;;
 *)
-    echo "usage: $0 [SECONDS] [traffic|host|all]" >&2
+    echo "usage: $0 [SECONDS] [traffic|host|table|settings|import|all]" >&2
     exit 2
     ;;
 esac
@@ -47,19 +50,24 @@ if [[ ! -f $BUILD/CMakeCache.txt ]]; then
         -DVDX_BUILD_FUZZ=ON -DVDX_BUILD_GUI=OFF -DVDX_BUILD_TESTS=OFF >/dev/null
 fi
 build_targets=()
-for t in "${targets[@]}"; do build_targets+=("fuzz_${t}_log"); done
+for t in "${targets[@]}"; do build_targets+=("${TARGET[$t]}"); done
 cmake --build "$BUILD" --target "${build_targets[@]}" -j"$(nproc)"
 
 status=0
 for t in "${targets[@]}"; do
+    name=${TARGET[$t]}
     work="$BUILD/corpus/$t"
     mkdir -p "$work" "$BUILD/artifacts"
-    echo "=== fuzz_${t}_log for ${DURATION}s"
+    seeds=()
+    [[ -d $SEEDS/$t ]] && seeds=("$SEEDS/$t")
+    dict=()
+    [[ -f $ROOT/tests/fuzz/$t.dict ]] && dict=(-dict="$ROOT/tests/fuzz/$t.dict")
+    echo "=== $name for ${DURATION}s"
     # The first directory receives new inputs; the seed directory in the tree is only read.
-    if ! "$BUILD/tests/fuzz/fuzz_${t}_log" "$work" "$SEEDS/$t" \
+    if ! "$BUILD/bin/$name" "$work" "${seeds[@]}" \
         -max_total_time="$DURATION" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-        -dict="$ROOT/tests/fuzz/$t.dict" -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/${t}-"; then
-        echo "fuzz_${t}_log stopped on a finding; see $BUILD/artifacts/" >&2
+        "${dict[@]}" -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/${t}-"; then
+        echo "$name stopped on a finding; see $BUILD/artifacts/" >&2
         status=1
     fi
 done
