@@ -2,6 +2,7 @@
 
 #include "tables/codepage.h"
 #include "tables/schemas.h"
+#include "tables/utf8.h"
 
 #include <QByteArray>
 #include <QString>
@@ -131,15 +132,6 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-// Cuts text to at most n UTF-8 characters.
-std::string_view firstChars(std::string_view s, size_t n) {
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-        if (chars++ == n) return s.substr(0, i);
-    }
-    return s;
-}
 
 // The text up to and including the first ".", or nothing when there is none.
 std::string_view octetHead(std::string_view s) {
@@ -175,7 +167,7 @@ std::string rangeToMask(std::string_view range) {
     std::string_view first = comma == std::string_view::npos ? std::string_view() : range.substr(0, comma);
     std::string_view second = comma == std::string_view::npos ? range : range.substr(comma + 1);
     first = trimBlanks(first);
-    second = trimBlanks(firstChars(second, 15));
+    second = trimBlanks(utf8::firstChars(second, 15));
     std::string mask;
     do {
         const std::string_view a = octetHead(first), b = octetHead(second);

@@ -119,10 +119,7 @@ void HostLogParser::parse(const std::string& path) {
     uint64_t counted = 0;
     int progress = 0;
     const int pumps = 11 - m_st.cpuUsage;
-    struct ProgressReset {
-        Feedback& fb;
-        ~ProgressReset() { fb.setProgress(Feedback::Bar::Step, 0); }
-    } resetOnExit{m_fb};
+    const StepProgressReset resetOnExit{m_fb};
 
     try {
         std::string_view line;
@@ -139,9 +136,8 @@ void HostLogParser::parse(const std::string& path) {
                 counted = 0;
             }
         }
-    } catch (const std::runtime_error& e) {
-        if (dynamic_cast<const RunFailure*>(&e)) throw;
-        throw RunFailure("Ошибка чтения файла " + path + ": " + e.what());
+    } catch (const std::runtime_error&) {
+        rethrowAsRunFailure(path);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "log_text.h"
 
+#include "analysis_state.h"
+#include "feedback.h"
 #include "present/regional.h"
+#include "tables/record_table.h"
 #include "tables/codepage.h"
 
 #include <charconv>
@@ -11,6 +14,20 @@
 namespace vdx {
 
 namespace logtext {
+
+StepProgressReset::~StepProgressReset() { feedback.setProgress(Feedback::Bar::Step, 0); }
+
+void rethrowAsRunFailure(const std::string& path) {
+    try {
+        throw;
+    } catch (const RunFailure&) {
+        throw;
+    } catch (const StoreError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw RunFailure("Ошибка чтения файла " + path + ": " + e.what());
+    }
+}
 
 namespace {
 

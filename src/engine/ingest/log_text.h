@@ -4,7 +4,21 @@
 #include <string>
 #include <string_view>
 
+namespace vdx {
+class Feedback;
+}
+
 namespace vdx::logtext {
+
+/// Puts the step progress bar back to 0 when the reading of a file ends, however it ends.
+struct StepProgressReset {
+    Feedback& feedback;
+    ~StepProgressReset();
+};
+
+/// Called inside a catch block: failures that end the run pass on as they are; any other error
+/// is a read error of the file and ends the run with its own text.
+[[noreturn]] void rethrowAsRunFailure(const std::string& path);
 
 /// The line with every run of two or more spaces made one and its first character dropped: the
 /// form in which record fields are read. Points into line when nothing needs collapsing,

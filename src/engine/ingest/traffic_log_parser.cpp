@@ -322,10 +322,7 @@ void TrafficLogParser::parse(const std::string& path) {
     const DateTime firstDay = m_st.firstDay;
     const DateTime lastDay = m_st.lastDay;
 
-    struct ProgressReset {
-        Feedback& fb;
-        ~ProgressReset() { fb.setProgress(Feedback::Bar::Step, 0); }
-    } resetOnExit{m_fb};
+    const StepProgressReset resetOnExit{m_fb};
 
     try {
         std::string_view line;
@@ -362,9 +359,8 @@ void TrafficLogParser::parse(const std::string& path) {
                 stepProgress();
             }
         }
-    } catch (const std::runtime_error& e) {
-        if (dynamic_cast<const RunFailure*>(&e) || dynamic_cast<const StoreError*>(&e)) throw;
-        throw RunFailure("Ошибка чтения файла " + path + ": " + e.what());
+    } catch (const std::runtime_error&) {
+        rethrowAsRunFailure(path);
     }
 }
 

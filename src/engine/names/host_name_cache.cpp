@@ -2,6 +2,7 @@
 
 #include "host_names.h"
 #include "tables/schemas.h"
+#include "tables/utf8.h"
 
 #include <optional>
 
@@ -11,15 +12,6 @@ namespace {
 
 constexpr size_t kHostNameChars = 31;
 
-// Cuts UTF-8 text to at most n characters, as the store does for a text field.
-std::string_view firstChars(std::string_view s, size_t n) {
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-        if (chars++ == n) return s.substr(0, i);
-    }
-    return s;
-}
 
 } // namespace
 
@@ -115,7 +107,7 @@ size_t HostNameCache::learnNamesFromHttp(const RecordTable& http) {
         if (!batch) batch.emplace(m_table);
         dotted = formatAddress(address);
         batch->setInt(ResolvField::IP, address);
-        batch->setText(ResolvField::HostName, firstChars(name, kHostNameChars));
+        batch->setText(ResolvField::HostName, utf8::firstChars(name, kHostNameChars));
         batch->setInt(ResolvField::fromHttp, 1);
         batch->setText(ResolvField::IP_, dotted);
         batch->endRow();

@@ -1,5 +1,7 @@
 #include "codepage.h"
 
+#include "utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -27,19 +29,6 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
 bool isAscii(std::string_view text) {
@@ -52,7 +41,7 @@ void appendCp1251AsUtf8(std::string& out, std::string_view text) {
         if (b < 0x80)
             out += ch;
         else
-            appendUtf8(out, kUpperHalf[b - 0x80]);
+            utf8::append(out, kUpperHalf[b - 0x80]);
     }
 }
 

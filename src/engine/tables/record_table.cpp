@@ -2,6 +2,7 @@
 
 #include "address.h"
 #include "text_fold.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,18 +46,8 @@ bool storesReal(FieldType t) {
     return t == FieldType::Double || t == FieldType::DateTime || t == FieldType::Date || t == FieldType::Time;
 }
 
-// Cuts UTF-8 text to at most n characters.
-std::string_view cutToChars(std::string_view s, int n) {
-    if (n <= 0 || s.size() <= size_t(n)) return s;
-    int chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n) return s.substr(0, i);
-            ++chars;
-        }
-    }
-    return s;
-}
+// Cuts UTF-8 text to at most n characters (no limit when n is 0).
+std::string_view cutToChars(std::string_view s, int n) { return n <= 0 ? s : utf8::firstChars(s, size_t(n)); }
 
 std::string_view trimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
