@@ -2,6 +2,7 @@
 
 #include "config/ini_file.h"
 #include "tables/schemas.h"
+#include "tables/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -22,52 +23,6 @@ constexpr std::array<RuleKind, kRuleKindCount> kKinds{{
 // Dotted text is at most 15 characters long ("255.255.255.255").
 constexpr size_t kLongestAddressText = 15;
 
-// A code point of two to four bytes at i, advancing i. A byte that starts no valid sequence
-// stands for itself, moved out of the range of real characters so that it only equals the same byte.
-char32_t decodeSequence(std::string_view s, size_t& i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b = byte(i);
-    int extra = 0;
-    char32_t cp = 0;
-    if ((b & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = b & 0x07;
-    } else {
-        ++i;
-        return 0x110000 + b;
-    }
-    if (i + size_t(extra) >= s.size()) { // cut short by the end of the text
-        ++i;
-        return 0x110000 + b;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char c = byte(i + size_t(k));
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return 0x110000 + b;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    i += size_t(extra) + 1;
-    return cp;
-}
-
-// One code point of UTF-8 text at i, advancing i.
-inline char32_t decodeAt(std::string_view s, size_t& i) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-        ++i;
-        return b;
-    }
-    return decodeSequence(s, i);
-}
-
 // Upper case of the letters the analyser's texts can hold: Latin and Cyrillic.
 constexpr char32_t upper(char32_t c) {
     if (c >= U'a' && c <= U'z') return c - 0x20;
@@ -81,7 +36,7 @@ std::u32string upperCodePoints(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();)
-        out.push_back(upper(decodeAt(s, i)));
+        out.push_back(upper(utf8::next(s, i)));
     return out;
 }
 
@@ -99,13 +54,13 @@ bool matchUpperMask(std::string_view text, std::u32string_view mask) {
             continue;
         }
         size_t next = ti;
-        const char32_t c = upper(decodeAt(text, next));
+        const char32_t c = upper(utf8::next(text, next));
         if (mi < mask.size() && (mask[mi] == U'?' || mask[mi] == c)) {
             ++mi;
             ti = next;
         } else if (star != std::u32string_view::npos) {
             mi = star + 1;
-            decodeAt(text, starText);
+            utf8::next(text, starText);
             ti = starText;
         } else {
             return false;
