@@ -246,26 +246,17 @@ private:
 };
 
 /// Distinct texts of one column, each stored once; id 0 stands for the empty (null) value.
+/// Short texts (protocols, TOS values) are found through a small table keyed by their bytes,
+/// which spares hashing a string for every record of a log.
 class StringPool {
 public:
     StringPool() { clear(); }
 
     uint32_t intern(std::string_view s) {
-        if (m_lastId && s.size() == m_lastText.size() &&
-            (s.empty() || std::memcmp(s.data(), m_lastText.data(), s.size()) == 0))
-            return m_lastId;
+        if (s.size() <= 7) return internShort(s);
         auto it = m_ids.find(s);
-        uint32_t id;
-        if (it != m_ids.end()) {
-            id = it->second;
-        } else {
-            id = static_cast<uint32_t>(m_texts.size());
-            m_texts.emplace_back(s);
-            m_ids.emplace(m_texts.back(), id);
-        }
-        m_lastId = id;
-        m_lastText = m_texts[id];
-        return id;
+        if (it != m_ids.end()) return it->second;
+        return add(s);
     }
 
     std::string_view text(uint32_t id) const { return m_texts[id]; }
@@ -275,15 +266,61 @@ public:
         m_ids.clear();
         m_texts.clear();
         m_texts.emplace_back(); // id 0: null
-        m_lastId = 0;
-        m_lastText = {};
+        m_short.assign(64, ShortSlot{});
+        m_shortUsed = 0;
     }
 
 private:
+    struct ShortSlot {
+        uint64_t key = 0; ///< the bytes, and the length in the top byte; 0 marks an empty slot
+        uint32_t id = 0;
+    };
+
+    static uint64_t shortKey(std::string_view s) {
+        uint64_t key = 0;
+        std::memcpy(&key, s.data(), s.size());
+        return key | (uint64_t(s.size() + 1) << 56);
+    }
+
+    uint32_t internShort(std::string_view s) {
+        const uint64_t key = shortKey(s);
+        size_t mask = m_short.size() - 1;
+        size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+        for (;; i = (i + 1) & mask) {
+            if (m_short[i].key == key) return m_short[i].id;
+            if (m_short[i].key == 0) break;
+        }
+        const uint32_t id = add(s);
+        if ((m_shortUsed + 1) * 2 > m_short.size()) {
+            std::vector<ShortSlot> old(m_short.size() * 2);
+            old.swap(m_short);
+            mask = m_short.size() - 1;
+            for (const ShortSlot& slot : old)
+                if (slot.key) placeShort(slot);
+        }
+        placeShort({key, id});
+        ++m_shortUsed;
+        return id;
+    }
+
+    void placeShort(const ShortSlot& slot) {
+        const size_t mask = m_short.size() - 1;
+        size_t i = size_t((slot.key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+        while (m_short[i].key != 0) i = (i + 1) & mask;
+        m_short[i] = slot;
+    }
+
+    uint32_t add(std::string_view s) {
+        const auto id = static_cast<uint32_t>(m_texts.size());
+        m_texts.emplace_back(s);
+        if (s.size() > 7) m_ids.emplace(m_texts.back(), id);
+        return id;
+    }
+
     std::deque<std::string> m_texts;
-    std::unordered_map<std::string_view, uint32_t> m_ids;
-    uint32_t m_lastId = 0;
-    std::string_view m_lastText;
+    std::unordered_map<std::string_view, uint32_t> m_ids; // texts longer than 7 bytes
+    std::vector<ShortSlot> m_short;
+    size_t m_shortUsed = 0;
 };
 
 } // namespace vdx::detail
