@@ -1,0 +1,157 @@
+#include "recalculation.h"
+
+#include "feedback.h"
+#include "present/datetime_format.h"
+#include "report/accumulator.h"
+#include "report/summary.h"
+#include "tables/schemas.h"
+#include "workspace.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <limits>
+#include <span>
+#include <vector>
+
+namespace vdx {
+
+std::string currentCurrency(const RecordTable& filters) {
+    if (!filters.isOpen() || !filters.hasCurrent()) return {};
+    return filters.asText(FilterField::Curr);
+}
+
+namespace {
+
+// Keeps the views of every table still while the summaries and the chart are rebuilt.
+class DisplaySuspension {
+public:
+    explicit DisplaySuspension(Workspace& ws) : m_tables(ws.tables()) {
+        for (RecordTable* t : m_tables)
+            t->suspendDisplay();
+    }
+    ~DisplaySuspension() { resume(); }
+    DisplaySuspension(const DisplaySuspension&) = delete;
+    DisplaySuspension& operator=(const DisplaySuspension&) = delete;
+    void resume() {
+        for (RecordTable* t : m_tables)
+            t->resumeDisplay();
+        m_tables.clear();
+    }
+
+private:
+    std::vector<RecordTable*> m_tables;
+};
+
+// The fields a recalculation reads, for a block of rows at a time. In a table ordered by another
+// column the rows lie scattered in memory; reading a whole block before summing it lets those
+// reads overlap instead of waiting for each other.
+struct RecordBlock {
+    static constexpr size_t kSize = 256;
+
+    /// Reads up to kSize of the rows; returns how many.
+    size_t read(const RecordTable& log, std::span<const RowId> rows) {
+        const size_t n = std::min(kSize, rows.size());
+        for (size_t i = 0; i < n; ++i) {
+            const RowId row = rows[i];
+            time[i] = log.realAt(row, LogField::Time);
+            source[i] = log.intAt(row, LogField::Src_IP);
+            destination[i] = log.intAt(row, LogField::Dst_IP);
+            received[i] = log.intAt(row, LogField::Recv);
+            sent[i] = log.intAt(row, LogField::Send);
+        }
+        return n;
+    }
+
+    std::array<DateTime, kSize> time;
+    std::array<Address, kSize> source;
+    std::array<Address, kSize> destination;
+    std::array<int64_t, kSize> received;
+    std::array<int64_t, kSize> sent;
+};
+
+} // namespace
+
+RecalcResult recalculate(Workspace& ws, ChartSeries& chart, const RecalcInputs& inputs, Feedback& feedback) {
+    const auto started = std::chrono::steady_clock::now();
+    RecalcResult result;
+    RecordTable& log = ws.mLog;
+    if (!log.isOpen()) return result;
+    result.ran = true;
+
+    log.setRowFilter(inputs.viewFilterOn);
+    resetSummaries(ws.mSrc, ws.mDst, ws.accumulator, ws.totals);
+    chart.reset();
+    ws.accumulator.prepare();
+    DisplaySuspension suspension(ws);
+
+    const CostModel cost = CostModel::forCurrentFilterSet(ws.mFilter, ws.mPrice);
+    ChartRequest request;
+    request.firstDay = ws.state.firstDay;
+    request.lastDay = ws.state.lastDay;
+    request.day = inputs.day;
+    request.cost = &cost;
+    request.byteUnit = inputs.byteUnit;
+    request.currency = currentCurrency(ws.mFilter);
+    // The chart needs the records in order of time. While the walk finds them so, it feeds the
+    // chart as it goes; a record out of time order stops that, and the chart is built in a second
+    // walk once the table is sorted by Time.
+    ChartSeriesBuilder series(chart, request);
+    bool inTimeOrder = true;
+    DateTime previous = -std::numeric_limits<double>::infinity();
+
+    Accumulator& acc = ws.accumulator;
+    const std::vector<RowId> rows = log.visibleRows();
+    RecordBlock block;
+    for (size_t from = 0; from < rows.size(); from += RecordBlock::kSize) {
+        const size_t n = block.read(log, std::span(rows).subspan(from));
+        for (size_t i = 0; i < n; ++i) {
+            const DateTime time = block.time[i];
+            const auto received = static_cast<double>(block.received[i]);
+            const auto sent = static_cast<double>(block.sent[i]);
+            const auto day = static_cast<DateTime>(wholeDays(time));
+            acc.add(block.source[i], Side::Source, day, received, sent);
+            feedback.pump();
+            acc.add(block.destination[i], Side::Destination, day, received, sent);
+            if (inTimeOrder) {
+                if (time < previous) {
+                    inTimeOrder = false;
+                } else {
+                    series.add(time, block.received[i], block.sent[i]);
+                    previous = time;
+                }
+            }
+        }
+    }
+    result.recordCount = rows.size();
+
+    buildSummaryReport(acc, ws.mSrc, ws.mDst, ws.totals, feedback);
+    result.recordCountText = std::to_string(result.recordCount);
+    result.reportWindow = captureWindowForReport(inputs.window);
+    for (RecordTable* t : {&ws.mDst, &ws.mSrc})
+        if (t->isOpen()) t->moveFirst();
+
+    feedback.showStatus(kChartBuildStatus);
+    if (log.sortField() != LogField::Time || log.sortDescending()) log.sortByField(LogField::Time, false);
+    if (inTimeOrder) {
+        result.chart = series.finish();
+    } else {
+        chart.reset();
+        const std::vector<RowId> byTime = log.visibleRows();
+        result.chart = buildChartSeries(chart, log, byTime, request);
+    }
+    log.moveFirst();
+
+    log.setRowFilter(inputs.viewFilterOn);
+    log.refreshView();
+    suspension.resume();
+
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    result.elapsedMs = std::chrono::duration<double, std::milli>(elapsed).count();
+    result.elapsedText = formatDateTimeText("nn:ss,zzz", result.elapsedMs / 86400000.0);
+    result.statusText = std::string(kRecalcDone);
+    feedback.showStatus(kRecalcDone);
+    return result;
+}
+
+} // namespace vdx
