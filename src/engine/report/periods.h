@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window_mode.h"
 #include "tables/datetime.h"
 
 #include <array>
@@ -101,11 +102,6 @@ inline constexpr int kSliderPage = 6;
 double sliderTime(int position);
 /// The label text of a position: "00:00" .. "23:50", and "24:00" for 144.
 std::string sliderTimeText(int position);
-
-enum class WindowMode : uint8_t {
-    Inside,  ///< records between begin and end
-    Outside, ///< records before begin or after end
-};
 
 /// The time-of-day window as the view filter reads it: 0 <= begin < end <= 1.
 struct TimeWindow {

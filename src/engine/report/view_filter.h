@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window_mode.h"
 #include "tables/address.h"
 #include "tables/record_table.h"
 
@@ -12,9 +13,6 @@ class Rules;
 
 /// The summary an address was chosen in.
 enum class AddressSide : uint8_t { Destination, Source };
-
-/// How the time-of-day window narrows: records strictly inside it, or strictly outside it.
-enum class WindowMode : uint8_t { Inside, Outside };
 
 /// The text naming the criteria in force, and whether any is (the label then shows it in green).
 struct ViewFilterText {
