@@ -7,7 +7,9 @@
 #include "feedback.h"
 #include "ingest/analysis_state.h"
 #include "present/regional.h"
+#include "tables/address.h"
 #include "tables/datetime.h"
+#include "tables/schemas.h"
 #include "workspace.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -176,6 +179,37 @@ template <typename Action> std::string runFailureOf(Action action) {
         return e.what();
     }
     return "(no failure)";
+}
+
+// An address from dotted text, failing the test when it does not convert.
+inline Address ip(std::string_view text) {
+    Address a = 0;
+    EXPECT_EQ(parseAddress(text, a), ConvError::None) << text;
+    return a;
+}
+
+// One summary row in readable form.
+struct SummaryRow {
+    std::string address;
+    int64_t received, sent, count;
+    DateTime lastDay;
+    int64_t sum, dayCount;
+    bool operator==(const SummaryRow&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const SummaryRow& r) {
+    return os << "{" << r.address << " recv " << r.received << " sent " << r.sent << " count " << r.count
+              << " last " << r.lastDay << " sum " << r.sum << " days " << r.dayCount << "}";
+}
+
+inline std::vector<SummaryRow> summaryRows(const RecordTable& t) {
+    std::vector<SummaryRow> rows;
+    for (RowId r = 0; r < t.storedRows(); ++r)
+        rows.push_back({formatAddress(t.intAt(r, SumField::IP)), t.intAt(r, SumField::SRecv),
+                        t.intAt(r, SumField::SSent), t.intAt(r, SumField::Count),
+                        t.realAt(r, SumField::LastDay), t.intAt(r, SumField::Summ),
+                        t.intAt(r, SumField::CountDay)});
+    return rows;
 }
 
 } // namespace vdx::test

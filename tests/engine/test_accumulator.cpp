@@ -16,36 +16,6 @@
 namespace vdx::test {
 namespace {
 
-Address ip(std::string_view text) {
-    Address a = 0;
-    EXPECT_EQ(parseAddress(text, a), ConvError::None) << text;
-    return a;
-}
-
-// One summary row in readable form.
-struct SummaryRow {
-    std::string address;
-    int64_t received, sent, count;
-    DateTime lastDay;
-    int64_t sum, dayCount;
-    bool operator==(const SummaryRow&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const SummaryRow& r) {
-    return os << "{" << r.address << " recv " << r.received << " sent " << r.sent << " count " << r.count
-              << " last " << r.lastDay << " sum " << r.sum << " days " << r.dayCount << "}";
-}
-
-std::vector<SummaryRow> summaryRows(const RecordTable& t) {
-    std::vector<SummaryRow> rows;
-    for (RowId r = 0; r < t.storedRows(); ++r)
-        rows.push_back({formatAddress(t.intAt(r, SumField::IP)), t.intAt(r, SumField::SRecv),
-                        t.intAt(r, SumField::SSent), t.intAt(r, SumField::Count),
-                        t.realAt(r, SumField::LastDay), t.intAt(r, SumField::Summ),
-                        t.intAt(r, SumField::CountDay)});
-    return rows;
-}
-
 TEST(AccumulatorBucket, IsTheExclusiveOrOfTheOctets) {
     const std::vector<std::pair<std::string_view, int>> cases = {
         {"10.0.0.1", 11}, {"10.0.1.0", 11}, {"192.168.1.1", 104}, {"1.1.1.1", 0}, {"255.0.0.0", 255}};

@@ -20,35 +20,6 @@ namespace {
 
 constexpr int64_t kMb = 1048576;
 
-Address ip(std::string_view text) {
-    Address a = 0;
-    EXPECT_EQ(parseAddress(text, a), ConvError::None) << text;
-    return a;
-}
-
-struct SummaryRow {
-    std::string address;
-    int64_t received, sent, count;
-    DateTime lastDay;
-    int64_t sum, dayCount;
-    bool operator==(const SummaryRow&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const SummaryRow& r) {
-    return os << "{" << r.address << " recv " << r.received << " sent " << r.sent << " count " << r.count
-              << " last " << r.lastDay << " sum " << r.sum << " days " << r.dayCount << "}";
-}
-
-std::vector<SummaryRow> summaryRows(const RecordTable& t) {
-    std::vector<SummaryRow> rows;
-    for (RowId r = 0; r < t.storedRows(); ++r)
-        rows.push_back({formatAddress(t.intAt(r, SumField::IP)), t.intAt(r, SumField::SRecv),
-                        t.intAt(r, SumField::SSent), t.intAt(r, SumField::Count),
-                        t.realAt(r, SumField::LastDay), t.intAt(r, SumField::Summ),
-                        t.intAt(r, SumField::CountDay)});
-    return rows;
-}
-
 std::vector<ChartPoint> points(const ChartSeries& chart) {
     std::vector<ChartPoint> out;
     for (int i = 0; i < chart.pointCount(); ++i)
