@@ -42,8 +42,8 @@ private:
         if (!m_draw) return;
         const int max = m_max[1] > 0 ? m_max[1] : 1;
         const int filled = std::min(30, m_pos[1] * 30 / max);
-        std::fprintf(stderr, "\r\033[K[%.*s%*s] %d/%d %s", filled, "##############################", 30 - filled, "",
-                     m_pos[1], m_max[1], m_status.c_str());
+        std::fprintf(stderr, "\r\033[K[%.*s%*s] %d/%d %s", filled, "##############################",
+                     30 - filled, "", m_pos[1], m_max[1], m_status.c_str());
         std::fflush(stderr);
         m_drawn = true;
     }

@@ -1,5 +1,10 @@
 #include "report_cli.h"
 
+#include "config/app_paths.h"
+#include "config/filter_sets.h"
+#include "config/ini_file.h"
+#include "config/settings.h"
+#include "config/table_file.h"
 #include "ingest/analysis_run.h"
 #include "json_writer.h"
 #include "present/byte_count.h"
@@ -7,11 +12,6 @@
 #include "present/number_format.h"
 #include "tables/address.h"
 #include "tables/schemas.h"
-#include "config/app_paths.h"
-#include "config/filter_sets.h"
-#include "config/ini_file.h"
-#include "config/settings.h"
-#include "config/table_file.h"
 #include "tables/text_fold.h"
 #include "workspace.h"
 
@@ -23,7 +23,8 @@ namespace vdx::cli {
 
 const char* const kUsage =
     "usage: vdxreport [--file PATH | --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]\n"
-    "                  | --filter NAME|ID] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--cpu 0..10] [--resolv 0|1]\n"
+    "                  | --filter NAME|ID] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--cpu 0..10] [--resolv "
+    "0|1]\n"
     "                 [--format json|text] [--data DIR] [--ini FILE]\n"
     "       vdxreport --import FILE [--data DIR] [--ini FILE]\n"
     "       vdxreport --add-filter NAME --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]\n"
@@ -45,7 +46,9 @@ bool parseIsoDate(std::string_view text, DateTime& out) {
     return true;
 }
 
-std::string isoDate(DateTime t) { return formatDateTimeText("yyyy-mm-dd", t); }
+std::string isoDate(DateTime t) {
+    return formatDateTimeText("yyyy-mm-dd", t);
+}
 
 } // namespace
 
@@ -62,8 +65,9 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
         auto next = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
         const std::string* v = nullptr;
         if (a == "--file" || a == "--path" || a == "--mask" || a == "--host-path" || a == "--host-mask" ||
-            a == "--from" || a == "--to" || a == "--cpu" || a == "--resolv" || a == "--format" || a == "--data" ||
-            a == "--ini" || a == "--filter" || a == "--import" || a == "--add-filter" || a == "--remote") {
+            a == "--from" || a == "--to" || a == "--cpu" || a == "--resolv" || a == "--format" ||
+            a == "--data" || a == "--ini" || a == "--filter" || a == "--import" || a == "--add-filter" ||
+            a == "--remote") {
             v = next();
             if (!v) return "option " + a + " needs a value";
         } else {
@@ -197,7 +201,8 @@ std::string jsonReport(Workspace& ws, const AnalysisResult& result) {
     w.value(ws.mHttp.storedRows());
     w.key("errors");
     w.beginArray();
-    for (const auto& e : ws.state.errors) w.value(e);
+    for (const auto& e : ws.state.errors)
+        w.value(e);
     w.endArray();
     w.key("missing");
     w.beginObject();
@@ -251,7 +256,8 @@ std::string textReport(Workspace& ws, const Options& o, const AnalysisResult& re
     out << "IP ист. " << ws.totals.sourceCount << ", IP наз. " << ws.totals.destinationCount << "\n";
     if (!ws.state.errors.empty()) {
         out << "Ошибки в log-файлах (" << ws.state.errors.size() << "):\n";
-        for (const auto& e : ws.state.errors) out << "  " << e << "\n";
+        for (const auto& e : ws.state.errors)
+            out << "  " << e << "\n";
     }
     out << "\n";
     textRows(out, ws.mSrc, "Источники");
@@ -328,7 +334,8 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
             return out;
         }
         out.text = "Добавлено наборов фильтров: " + std::to_string(imported.added.size()) + "\n";
-        for (const auto& name : imported.added) out.text += "  " + name + "\n";
+        for (const auto& name : imported.added)
+            out.text += "  " + name + "\n";
         if (imported.latSet) {
             try {
                 ini.writeString(ini_section::kMain, "LAT", lat);

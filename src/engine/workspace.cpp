@@ -13,7 +13,8 @@ Workspace::Workspace()
     // the window is first shown.
     mResolv.open();
     mFilter.open();
-    for (RecordTable* t : {&mLog, &mHttp}) t->setIndexUpkeep(false);
+    for (RecordTable* t : {&mLog, &mHttp})
+        t->setIndexUpkeep(false);
     state.log = &mLog;
     state.http = &mHttp;
     state.accumulator = &accumulator;

@@ -6,12 +6,11 @@
 #include "present/field_text.h"
 #include "tables/schemas.h"
 
-#include <algorithm>
 #include "window_feedback.h"
+#include <algorithm>
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +20,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -30,8 +30,12 @@
 namespace vdx {
 namespace {
 
-QDate toQDate(DateTime t) { return QDate(1899, 12, 30).addDays(qint64(wholeDays(t))); }
-DateTime fromQDate(const QDate& d) { return DateTime(QDate(1899, 12, 30).daysTo(d)); }
+QDate toQDate(DateTime t) {
+    return QDate(1899, 12, 30).addDays(qint64(wholeDays(t)));
+}
+DateTime fromQDate(const QDate& d) {
+    return DateTime(QDate(1899, 12, 30).daysTo(d));
+}
 
 QTableView* makeGrid(QWidget* parent, QAbstractItemModel* model) {
     auto* grid = new QTableView(parent);
@@ -44,13 +48,16 @@ QTableView* makeGrid(QWidget* parent, QAbstractItemModel* model) {
     return grid;
 }
 
-QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
+QString fromUtf8(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 } // namespace
 
 MainWindow::MainWindow(const AppPaths& paths, QWidget* parent)
     : QMainWindow(parent), m_paths(paths), m_store(paths.dataDir) {
-    m_baseCaption = QStringLiteral("Vardex Анализатор трафика. Версия ") + QCoreApplication::applicationVersion();
+    m_baseCaption =
+        QStringLiteral("Vardex Анализатор трафика. Версия ") + QCoreApplication::applicationVersion();
     setWindowTitle(m_baseCaption);
     setMinimumSize(700, 350);
     resize(802, 600);
@@ -144,7 +151,8 @@ void MainWindow::buildToolBar() {
     sbExit = new QPushButton(QStringLiteral("Вы&xод"), bar);
     sbExit->setObjectName(QStringLiteral("sbExit"));
     sbExit->setToolTip(QStringLiteral("Выход из программы"));
-    for (QPushButton* b : {sbAnaliz, sbClear, sbExit}) bar->addWidget(b);
+    for (QPushButton* b : {sbAnaliz, sbClear, sbExit})
+        bar->addWidget(b);
 
     connect(sbAnaliz, &QPushButton::clicked, this, &MainWindow::sbAnalizClick);
     connect(sbClear, &QPushButton::clicked, this, &MainWindow::sbClearClick);
@@ -183,8 +191,8 @@ QWidget* MainWindow::buildLeftColumn() {
     layout->addWidget(lSource);
     layout->addWidget(new QLabel(QStringLiteral("Итоговый отчет"), column));
 
-    const std::vector<int> summaryFields = {SumField::IP, SumField::SRecv, SumField::SSent, SumField::Summ,
-                                            SumField::CountDay, SumField::Count};
+    const std::vector<int> summaryFields = {SumField::IP,   SumField::SRecv,    SumField::SSent,
+                                            SumField::Summ, SumField::CountDay, SumField::Count};
     m_srcModel = new RecordTableModel(m_ws.mSrc, summaryFields, this);
     m_dstModel = new RecordTableModel(m_ws.mDst, summaryFields, this);
     auto* split = new QSplitter(Qt::Vertical, column);
@@ -206,14 +214,16 @@ QWidget* MainWindow::buildRightArea() {
     auto* area = new QWidget(this);
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(2, 2, 2, 2);
-    m_logModel = new RecordTableModel(m_ws.mLog,
-                                      {LogField::Proto, LogField::Src_IP, LogField::Src_MAC, LogField::Src_port,
-                                       LogField::Dst_IP, LogField::Dst_MAC, LogField::Dst_port, LogField::Recv,
-                                       LogField::Send, LogField::Time, LogField::TOS},
-                                      this);
+    m_logModel =
+        new RecordTableModel(m_ws.mLog,
+                             {LogField::Proto, LogField::Src_IP, LogField::Src_MAC, LogField::Src_port,
+                              LogField::Dst_IP, LogField::Dst_MAC, LogField::Dst_port, LogField::Recv,
+                              LogField::Send, LogField::Time, LogField::TOS},
+                             this);
     dbgLog = makeGrid(area, m_logModel);
     dbgLog->setObjectName(QStringLiteral("dbgLog"));
-    for (int hidden : {2, 5, 10}) dbgLog->setColumnHidden(hidden, true);
+    for (int hidden : {2, 5, 10})
+        dbgLog->setColumnHidden(hidden, true);
     layout->addWidget(dbgLog, 1);
 
     auto* totals = new QGridLayout;
@@ -225,8 +235,10 @@ QWidget* MainWindow::buildRightArea() {
     lSend->setObjectName(QStringLiteral("lSend"));
     lIPSrc->setObjectName(QStringLiteral("lIPSrc"));
     lIPDst->setObjectName(QStringLiteral("lIPDst"));
-    for (QLabel* l : {lRecv, lSend}) l->setMinimumWidth(120);
-    for (QLabel* l : {lIPSrc, lIPDst}) l->setMinimumWidth(50);
+    for (QLabel* l : {lRecv, lSend})
+        l->setMinimumWidth(120);
+    for (QLabel* l : {lIPSrc, lIPDst})
+        l->setMinimumWidth(50);
     totals->addWidget(new QLabel(QStringLiteral("Всего принято -"), area), 0, 0);
     totals->addWidget(lRecv, 0, 1);
     totals->addWidget(new QLabel(QStringLiteral("IP ист."), area), 0, 2);
@@ -242,7 +254,8 @@ QWidget* MainWindow::buildRightArea() {
 
 void MainWindow::buildStatusBar() {
     static const int kWidths[] = {316, 60, 60, 74, 50};
-    static const char* const kHints[] = {"", "Количество записей", "Время обработки", "Размер занимаемой памяти", ""};
+    static const char* const kHints[] = {"", "Количество записей", "Время обработки",
+                                         "Размер занимаемой памяти", ""};
     for (int i = 0; i < 5; ++i) {
         m_panels[i] = new QLabel(this);
         m_panels[i]->setMinimumWidth(kWidths[i]);
@@ -309,14 +322,17 @@ void MainWindow::setPeriod(DateTime first, DateTime last) {
     dtpEnd->setDate(toQDate(last));
 }
 
-bool MainWindow::busy() const { return !m_feedback->stopRequested(); }
+bool MainWindow::busy() const {
+    return !m_feedback->stopRequested();
+}
 
 void MainWindow::showSourceText() {
     if (!lSource) return;
     const LogSource source = m_ws.filterSets.currentLogSource();
     if (source.mask.empty()) {
-        lSource->setText(m_ws.mFilter.storedRows() == 0 ? QStringLiteral("Нет наборов фильтров: выберите файл")
-                                                         : QStringLiteral("Не указаны путь или маска!"));
+        lSource->setText(m_ws.mFilter.storedRows() == 0
+                             ? QStringLiteral("Нет наборов фильтров: выберите файл")
+                             : QStringLiteral("Не указаны путь или маска!"));
         return;
     }
     QString text = fromUtf8(nativePath(source.path + "\\" + source.mask));
@@ -370,7 +386,8 @@ void MainWindow::sbAnalizClick() {
     m_panels[1]->setText(fromUtf8(result.recordCountText));
     m_panels[2]->setText(fromUtf8(result.elapsedText));
     showTotals();
-    for (QTableView* g : {dbgSRC, dbgDST}) g->resizeColumnsToContents();
+    for (QTableView* g : {dbgSRC, dbgDST})
+        g->resizeColumnsToContents();
 
     if (!result.errorReport.empty())
         QMessageBox::warning(this, QString::fromUtf8(kErrorReportCaption), fromUtf8(result.errorReport));

@@ -17,7 +17,9 @@ void WindowFeedback::showStatus(std::string_view text) {
     m_status->repaint();
 }
 
-void WindowFeedback::setProgressRange(Bar b, int maximum) { bar(b)->setRange(0, maximum > 0 ? maximum : 0); }
+void WindowFeedback::setProgressRange(Bar b, int maximum) {
+    bar(b)->setRange(0, maximum > 0 ? maximum : 0);
+}
 
 void WindowFeedback::setProgress(Bar b, int position) {
     QProgressBar* p = bar(b);
@@ -27,9 +29,12 @@ void WindowFeedback::setProgress(Bar b, int position) {
 
 void WindowFeedback::refreshMemoryReadout() {
     const auto bytes = residentMemoryBytes();
-    m_memory->setText(QString::fromStdString(bytes ? formatValues("%.0n", {double(*bytes)}) : std::string("0")));
+    m_memory->setText(
+        QString::fromStdString(bytes ? formatValues("%.0n", {double(*bytes)}) : std::string("0")));
 }
 
-void WindowFeedback::handlePendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void WindowFeedback::handlePendingEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 } // namespace vdx

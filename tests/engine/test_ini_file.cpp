@@ -86,8 +86,9 @@ TEST_F(IniFileTest, CyrillicIsWindows1251OnDisk) {
 }
 
 TEST_F(IniFileTest, NamesMatchWithoutRegardToCase) {
-    writeBytes("[MAIN]\r\nautorulez=1\r\n[\xCF\xD0\xC0\xC2\xC8\xCB\xCE]\r\n\xCA\xCB\xDE\xD7=v\r\n"); // [ПРАВИЛО]
-                                                                                                     // КЛЮЧ=v
+    writeBytes(
+        "[MAIN]\r\nautorulez=1\r\n[\xCF\xD0\xC0\xC2\xC8\xCB\xCE]\r\n\xCA\xCB\xDE\xD7=v\r\n"); // [ПРАВИЛО]
+                                                                                              // КЛЮЧ=v
     IniFile ini = loaded();
     struct Case {
         const char* section;

@@ -122,9 +122,15 @@ TEST(OnePassReading, ManyMutatedLinesReadAsTheFullReadingReadsThem) {
         for (int e = 0; e < edits && !line.empty(); ++e) {
             const size_t at = rng() % line.size();
             switch (rng() % 3) {
-            case 0: line[at] = alphabet[rng() % alphabet.size()]; break;
-            case 1: line.erase(at, 1 + rng() % 3); break;
-            default: line.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+            case 0:
+                line[at] = alphabet[rng() % alphabet.size()];
+                break;
+            case 1:
+                line.erase(at, 1 + rng() % 3);
+                break;
+            default:
+                line.insert(at, 1, alphabet[rng() % alphabet.size()]);
+                break;
             }
         }
         lines.push_back(line);

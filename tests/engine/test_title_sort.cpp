@@ -18,7 +18,8 @@ void fill(RecordTable& t) {
 
 std::vector<int64_t> column(RecordTable& t, int f) {
     std::vector<int64_t> out;
-    for (RowId r : t.visibleRows()) out.push_back(t.intAt(r, f));
+    for (RowId r : t.visibleRows())
+        out.push_back(t.intAt(r, f));
     return out;
 }
 

@@ -30,7 +30,8 @@ protected:
 
     void writeLog(const std::string& name, const std::vector<std::string>& lines) {
         std::ofstream out(m_dir / name, std::ios::binary);
-        for (const auto& l : lines) out << l << "\r\n";
+        for (const auto& l : lines)
+            out << l << "\r\n";
     }
 
     AppPaths paths() const { return {(m_dir / "data").string(), (m_dir / "vdxAnalyzer.ini").string()}; }
@@ -45,8 +46,7 @@ protected:
                   "\"logs\",\"pack%%Y%%m%%d.txt\",\"" + m_dir.string() + "\",\"7\","});
     }
 
-    template <typename T>
-    T* child(MainWindow& w, const char* name) {
+    template <typename T> T* child(MainWindow& w, const char* name) {
         T* c = w.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(c, nullptr) << name;
         return c;
@@ -56,9 +56,11 @@ protected:
 };
 
 TEST_F(MainWindowTest, AnalysisFillsGridsTotalsAndStatus) {
-    writeLog("pack20040105.txt", {"--- Time: 2004-01-05 12:34:56", " TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000",
-                                  " UDP 192.168.0.2 (0A1B2C3D4E5F) client 10.0.0.53 53 64 128 16", ""});
-    writeLog("pack20040106.txt", {"--- Time: 2004-01-06 08:00:00", " TCP 192.168.0.3 1026 10.0.0.1 443 10 20", ""});
+    writeLog("pack20040105.txt",
+             {"--- Time: 2004-01-05 12:34:56", " TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000",
+              " UDP 192.168.0.2 (0A1B2C3D4E5F) client 10.0.0.53 53 64 128 16", ""});
+    writeLog("pack20040106.txt",
+             {"--- Time: 2004-01-06 08:00:00", " TCP 192.168.0.3 1026 10.0.0.1 443 10 20", ""});
     writeFilterSet();
     MainWindow w(paths());
     w.setPeriod(encodeDate(2004, 1, 5), encodeDate(2004, 1, 7));
@@ -66,7 +68,8 @@ TEST_F(MainWindowTest, AnalysisFillsGridsTotalsAndStatus) {
 
     QTest::mouseClick(child<QPushButton>(w, "sbAnaliz"), Qt::LeftButton);
 
-    EXPECT_EQ(child<QLabel>(w, "statusText")->text().toStdString(), "Анализ завершен! Не найдено log-файлов - 1");
+    EXPECT_EQ(child<QLabel>(w, "statusText")->text().toStdString(),
+              "Анализ завершен! Не найдено log-файлов - 1");
     EXPECT_EQ(child<QLabel>(w, "recordCount")->text().toStdString(), "3");
     EXPECT_EQ(child<QLabel>(w, "lIPSrc")->text().toStdString(), "2");
     EXPECT_EQ(child<QLabel>(w, "lIPDst")->text().toStdString(), "2");
@@ -77,7 +80,8 @@ TEST_F(MainWindowTest, AnalysisFillsGridsTotalsAndStatus) {
     EXPECT_FALSE(log->isColumnHidden(2)) << "MAC columns show when the logs carry them";
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" - [c 05 Jan 04 по 07 Jan 04]")));
 
-    if (const char* dir = std::getenv("VDX_SCREENSHOT_DIR")) w.grab().save(QString::fromLocal8Bit(dir) + "/main.png");
+    if (const char* dir = std::getenv("VDX_SCREENSHOT_DIR"))
+        w.grab().save(QString::fromLocal8Bit(dir) + "/main.png");
 
     QTest::mouseClick(child<QPushButton>(w, "sbClear"), Qt::LeftButton);
     EXPECT_EQ(child<QLabel>(w, "statusText")->text().toStdString(), "Очистка завершена!");
@@ -96,7 +100,8 @@ TEST_F(MainWindowTest, ExitSavesStoredSetsButNotAFileChosenByHand) {
         w.addSingleFileSet((m_dir / "single.log").string());
         EXPECT_EQ(child<QTableView>(w, "dbgFilter")->model()->rowCount(), 2);
         QTest::mouseClick(child<QPushButton>(w, "sbAnaliz"), Qt::LeftButton);
-        EXPECT_EQ(child<QLabel>(w, "recordCount")->text().toStdString(), "1") << "the chosen file is read whole";
+        EXPECT_EQ(child<QLabel>(w, "recordCount")->text().toStdString(), "1")
+            << "the chosen file is read whole";
         EXPECT_TRUE(w.close());
     }
     std::ifstream in(m_dir / "data" / "filters.cs", std::ios::binary);

@@ -8,8 +8,8 @@ namespace vdx {
 /// Where the application keeps its files: the settings file and the folder of table files,
 /// both next to the executable unless the caller points elsewhere.
 struct AppPaths {
-    std::string dataDir;  ///< holds filters.cs, price.cs, resolv.cs
-    std::string iniFile;  ///< vdxAnalyzer.ini
+    std::string dataDir; ///< holds filters.cs, price.cs, resolv.cs
+    std::string iniFile; ///< vdxAnalyzer.ini
 
     /// The path of a table file given by its schema name ("data/filters.cs" → dataDir/filters.cs).
     std::string tableFile(const std::string& schemaFileName) const;

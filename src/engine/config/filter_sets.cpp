@@ -132,7 +132,6 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-
 // The text up to and including the first ".", or nothing when there is none.
 std::string_view octetHead(std::string_view s) {
     const size_t dot = s.find('.');

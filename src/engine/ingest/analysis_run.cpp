@@ -23,8 +23,8 @@ bool periodTooLong(DateTime firstDay, DateTime lastDay) {
 
 std::string periodCaptionSuffix(DateTime firstDay, DateTime lastDay) {
     if (!(firstDay < lastDay)) return " - [за " + formatDateTimeText("dd mmm yy", firstDay) + "]";
-    return " - [c " + formatDateTimeText("dd mmm yy", firstDay) + " по " + formatDateTimeText("dd mmm yy", lastDay) +
-           "]";
+    return " - [c " + formatDateTimeText("dd mmm yy", firstDay) + " по " +
+           formatDateTimeText("dd mmm yy", lastDay) + "]";
 }
 
 std::string errorReportText(const std::vector<std::string>& errors) {
@@ -80,11 +80,13 @@ std::string missingFilesNote(int packet, int host) {
 class DisplaySuspension {
 public:
     explicit DisplaySuspension(Workspace& ws) : m_tables(ws.tables()) {
-        for (RecordTable* t : m_tables) t->suspendDisplay();
+        for (RecordTable* t : m_tables)
+            t->suspendDisplay();
     }
     ~DisplaySuspension() { resume(); }
     void resume() {
-        for (RecordTable* t : m_tables) t->resumeDisplay();
+        for (RecordTable* t : m_tables)
+            t->resumeDisplay();
         m_tables.clear();
     }
 
@@ -139,7 +141,8 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
         feedback.showStatus("Анализ HTTP...");
         if (!source.hostPath.empty() && !source.hostMask.empty()) {
             feedback.setProgress(Feedback::Bar::Period, 0);
-            if (settings.resolv) walkPeriodFiles(source.hostPath, source.hostMask, LogKind::Host, source.name, st);
+            if (settings.resolv)
+                walkPeriodFiles(source.hostPath, source.hostMask, LogKind::Host, source.name, st);
         } else {
             feedback.showStatus("Не указаны путь или маска!");
         }

@@ -22,8 +22,8 @@ struct LogSource {
 };
 
 struct RunSettings {
-    int cpuUsage = 10;   ///< 0 to 10
-    bool resolv = true;  ///< read the host logs to learn host names
+    int cpuUsage = 10;  ///< 0 to 10
+    bool resolv = true; ///< read the host logs to learn host names
 };
 
 struct AnalysisResult {

@@ -39,5 +39,4 @@ struct AnalysisState {
     Accumulator* accumulator = nullptr;
 };
 
-
 } // namespace vdx

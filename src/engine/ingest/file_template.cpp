@@ -36,13 +36,27 @@ std::string expandFileTemplate(std::string_view fileTemplate, DateTime t) {
             continue;
         }
         switch (fileTemplate[i + 1]) {
-        case 'Y': out += std::to_string(date.year); break;
-        case 'y': appendTwoDigits(out, date.year % 100); break;
-        case 'm': appendTwoDigits(out, date.month); break;
-        case 'M': out += regional().shortMonthNames[size_t(date.month - 1)]; break;
-        case 'd': appendTwoDigits(out, date.day); break;
-        case 'h': appendTwoDigits(out, time.hour); break;
-        default: out += c; continue;
+        case 'Y':
+            out += std::to_string(date.year);
+            break;
+        case 'y':
+            appendTwoDigits(out, date.year % 100);
+            break;
+        case 'm':
+            appendTwoDigits(out, date.month);
+            break;
+        case 'M':
+            out += regional().shortMonthNames[size_t(date.month - 1)];
+            break;
+        case 'd':
+            appendTwoDigits(out, date.day);
+            break;
+        case 'h':
+            appendTwoDigits(out, time.hour);
+            break;
+        default:
+            out += c;
+            continue;
         }
         ++i;
     }

@@ -124,7 +124,8 @@ void HostLogParser::parse(const std::string& path) {
     try {
         std::string_view line;
         for (;;) {
-            for (int i = 0; i < pumps; ++i) m_fb.pump();
+            for (int i = 0; i < pumps; ++i)
+                m_fb.pump();
             if (m_fb.stopRequested()) break;
             if (!m_reader.next(line)) break;
             counted += line.size() + 2;
@@ -143,26 +144,39 @@ void HostLogParser::parse(const std::string& path) {
 
 } // namespace
 
-void parseHostLog(const std::string& path, AnalysisState& state) { HostLogParser(state).parse(path); }
+void parseHostLog(const std::string& path, AnalysisState& state) {
+    HostLogParser(state).parse(path);
+}
 
 std::string httpKindText(int kind) {
     switch (kind) {
-    case 10: return "HTTP/1.0";
-    case 11: return "HTTP/1.1";
-    case 20: return "Proxy?";
-    case 22: return "PROXY";
-    default: return std::to_string(kind);
+    case 10:
+        return "HTTP/1.0";
+    case 11:
+        return "HTTP/1.1";
+    case 20:
+        return "Proxy?";
+    case 22:
+        return "PROXY";
+    default:
+        return std::to_string(kind);
     }
 }
 
 std::string httpCompletionText(int completion) {
     switch (completion) {
-    case 1: return "FIN";
-    case 2: return "RST";
-    case 3: return "Keepalive";
-    case 4: return "Timeout";
-    case 5: return "Force";
-    default: return std::to_string(completion);
+    case 1:
+        return "FIN";
+    case 2:
+        return "RST";
+    case 3:
+        return "Keepalive";
+    case 4:
+        return "Timeout";
+    case 5:
+        return "Force";
+    default:
+        return std::to_string(completion);
     }
 }
 

@@ -16,7 +16,9 @@ constexpr size_t kBlock = size_t(1) << 20;
 constexpr size_t kMaxLine = size_t(4) << 20;
 } // namespace
 
-LineReader::~LineReader() { close(); }
+LineReader::~LineReader() {
+    close();
+}
 
 bool LineReader::open(const std::string& path) {
     close();

@@ -3,8 +3,8 @@
 #include "analysis_state.h"
 #include "feedback.h"
 #include "present/regional.h"
-#include "tables/record_table.h"
 #include "tables/codepage.h"
+#include "tables/record_table.h"
 
 #include <charconv>
 #include <cmath>
@@ -15,7 +15,9 @@ namespace vdx {
 
 namespace logtext {
 
-StepProgressReset::~StepProgressReset() { feedback.setProgress(Feedback::Bar::Step, 0); }
+StepProgressReset::~StepProgressReset() {
+    feedback.setProgress(Feedback::Bar::Step, 0);
+}
 
 void rethrowAsRunFailure(const std::string& path) {
     try {
@@ -84,7 +86,8 @@ std::string_view normalize(std::string_view line, bool doubleSpace, std::string&
         const char c = *p++;
         out.push_back(c);
         if (c == ' ')
-            while (p < end && *p == ' ') ++p;
+            while (p < end && *p == ' ')
+                ++p;
     }
     return out.empty() ? std::string_view() : std::string_view(out).substr(1);
 }
@@ -106,8 +109,10 @@ bool parseCount(std::string_view text, int64_t& out) {
     }
     // Otherwise a floating-point text: optional sign, digits, the user's decimal separator,
     // an exponent; spaces around it are allowed.
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
     if (text.empty() || text.size() > 64) return false;
     char buf[65];
     size_t n = 0;
@@ -136,8 +141,8 @@ bool parseCount(std::string_view text, int64_t& out) {
     return true;
 }
 
-std::string lineError(std::string_view date, std::string_view time, std::string_view src, std::string_view dst,
-                      std::string_view tail) {
+std::string lineError(std::string_view date, std::string_view time, std::string_view src,
+                      std::string_view dst, std::string_view tail) {
     std::string s;
     s.reserve(128);
     s += "Время ";
@@ -160,8 +165,12 @@ std::string notIntegerTail(std::string_view number) {
     return s;
 }
 
-std::string badDateText(std::string_view date) { return "'" + cp1251ToUtf8(date) + "' - неверная дата"; }
-std::string badTimeText(std::string_view time) { return "'" + cp1251ToUtf8(time) + "' - неверное время"; }
+std::string badDateText(std::string_view date) {
+    return "'" + cp1251ToUtf8(date) + "' - неверная дата";
+}
+std::string badTimeText(std::string_view time) {
+    return "'" + cp1251ToUtf8(time) + "' - неверное время";
+}
 
 } // namespace logtext
 } // namespace vdx

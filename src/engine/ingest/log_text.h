@@ -58,7 +58,9 @@ inline size_t findSpace(std::string_view s) {
     return std::string_view::npos;
 }
 
-inline std::string_view firstChars(std::string_view s, size_t n) { return s.substr(0, n); }
+inline std::string_view firstChars(std::string_view s, size_t n) {
+    return s.substr(0, n);
+}
 
 /// Reads a byte count: a decimal number, a fraction written with the user's decimal separator
 /// allowed, rounded to a whole number (halves to the even neighbour). False when the text is not
@@ -67,8 +69,8 @@ bool parseCount(std::string_view text, int64_t& out);
 
 /// "Время <date> <time> - IP источника "<src>" IP назначения "<dst>" " + tail, the common head of
 /// the line-error texts; raw log bytes are converted to UTF-8.
-std::string lineError(std::string_view date, std::string_view time, std::string_view src, std::string_view dst,
-                      std::string_view tail);
+std::string lineError(std::string_view date, std::string_view time, std::string_view src,
+                      std::string_view dst, std::string_view tail);
 /// The tail of a line error whose count did not convert.
 std::string notIntegerTail(std::string_view number);
 inline constexpr std::string_view kBrokenLineTail = "Обрыв строки.";

@@ -49,7 +49,8 @@ ConvError readPort(std::string_view text, Port& out) {
     if (!text.empty() && text.size() <= 5 && text[0] >= '0' && text[0] <= '9') {
         uint32_t v = 0;
         size_t i = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + uint32_t(text[i] - '0');
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            v = v * 10 + uint32_t(text[i] - '0');
         if (i == text.size() && v <= 65535) {
             out = Port(v);
             return ConvError::None;
@@ -58,9 +59,9 @@ ConvError readPort(std::string_view text, Port& out) {
     return parsePort(text, out);
 }
 
-bool contains(std::string_view line, std::string_view what) { return line.find(what) != std::string_view::npos; }
-
-
+bool contains(std::string_view line, std::string_view what) {
+    return line.find(what) != std::string_view::npos;
+}
 
 // Log bytes are Windows-1251; the tables hold UTF-8.
 std::string_view storedText(std::string_view raw, std::string& scratch) {
@@ -128,7 +129,8 @@ void TrafficLogParser::readRecord(std::string_view line, bool doubleSpace) {
     std::string_view srcMac, dstMac, tos, received;
 
     const size_t space = findSpace(rest);
-    const std::string_view proto = space == std::string_view::npos ? std::string_view() : rest.substr(0, space);
+    const std::string_view proto =
+        space == std::string_view::npos ? std::string_view() : rest.substr(0, space);
     if (space != std::string_view::npos) rest.remove_prefix(space + 1);
 
     const std::string_view src = firstChars(takeField(rest), 15);
@@ -138,7 +140,8 @@ void TrafficLogParser::readRecord(std::string_view line, bool doubleSpace) {
     }
     if (rest.front() == '(') {
         srcMac = takeField(rest);
-        srcMac = srcMac.size() >= 2 ? firstChars(srcMac.substr(1, srcMac.size() - 2), 15) : std::string_view();
+        srcMac =
+            srcMac.size() >= 2 ? firstChars(srcMac.substr(1, srcMac.size() - 2), 15) : std::string_view();
         m_st.macSeen = true;
     }
     const std::string_view srcPort = firstChars(takeField(rest), 6);
@@ -149,7 +152,8 @@ void TrafficLogParser::readRecord(std::string_view line, bool doubleSpace) {
     }
     if (rest.front() == '(') {
         dstMac = takeField(rest);
-        dstMac = dstMac.size() >= 2 ? firstChars(dstMac.substr(1, dstMac.size() - 2), 15) : std::string_view();
+        dstMac =
+            dstMac.size() >= 2 ? firstChars(dstMac.substr(1, dstMac.size() - 2), 15) : std::string_view();
         m_st.macSeen = true;
     }
     const std::string_view dstPort = firstChars(takeField(rest), 6);
@@ -220,7 +224,8 @@ bool TrafficLogParser::readRecordFast(std::string_view line) {
     const char* const end = line.data() + line.size();
 
     const char* protoStart = p;
-    while (p != end && *p != ' ') ++p;
+    while (p != end && *p != ' ')
+        ++p;
     if (p == end || p == protoStart || p - protoStart > 5) return false;
     const std::string_view proto(protoStart, size_t(p - protoStart));
     ++p;
@@ -327,7 +332,8 @@ void TrafficLogParser::parse(const std::string& path) {
     try {
         std::string_view line;
         for (;;) {
-            for (int i = 0; i < pumps; ++i) m_fb.pump();
+            for (int i = 0; i < pumps; ++i)
+                m_fb.pump();
             if (m_fb.stopRequested()) break;
             if (!nextLine(line)) break;
             if (contains(line, "--- Time:")) readHeader(line);
@@ -366,8 +372,12 @@ void TrafficLogParser::parse(const std::string& path) {
 
 } // namespace
 
-void parseTrafficLog(const std::string& path, AnalysisState& state) { TrafficLogParser(state).parse(path); }
+void parseTrafficLog(const std::string& path, AnalysisState& state) {
+    TrafficLogParser(state).parse(path);
+}
 
-void setOnePassRecordReading(bool on) { g_onePass = on; }
+void setOnePassRecordReading(bool on) {
+    g_onePass = on;
+}
 
 } // namespace vdx

@@ -12,7 +12,6 @@ namespace {
 
 constexpr size_t kHostNameChars = 31;
 
-
 } // namespace
 
 HostNameCache::HostNameCache(RecordTable& table, bool resolvOn, bool addrFromHttp)

@@ -36,8 +36,8 @@ void Accumulator::prepare() {
     m_prepared = true;
 }
 
-void Accumulator::addSlow(std::vector<Entry>& bucket, Address address, Side side, DateTime day, double received,
-                          double sent) {
+void Accumulator::addSlow(std::vector<Entry>& bucket, Address address, Side side, DateTime day,
+                          double received, double sent) {
     if (m_indexUsed * 2 >= m_index.size()) growIndex();
     Slot* slot = findSlot(address, side);
     if (slot->index != 0) {
@@ -47,7 +47,8 @@ void Accumulator::addSlow(std::vector<Entry>& bucket, Address address, Side side
     }
     // Used entries fill the front of a bucket: take the first free one, or grow the bucket.
     size_t i = 0;
-    while (i < bucket.size() && bucket[i].count != 0) ++i;
+    while (i < bucket.size() && bucket[i].count != 0)
+        ++i;
     if (i == bucket.size()) bucket.resize(bucket.size() + kGrowth);
     *slot = Slot{address, uint32_t(i + 1), side};
     ++m_indexUsed;

@@ -66,7 +66,8 @@ private:
             e.lastDay = day;
         }
     }
-    void addSlow(std::vector<Entry>& bucket, Address address, Side side, DateTime day, double received, double sent);
+    void addSlow(std::vector<Entry>& bucket, Address address, Side side, DateTime day, double received,
+                 double sent);
 
     // Where each (address, side) pair sits in its bucket, so that finding it does not scan the
     // bucket; the buckets keep the order in which the pairs first occurred.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "window_mode.h"
 #include "tables/datetime.h"
+#include "window_mode.h"
 
 #include <array>
 #include <optional>

@@ -13,8 +13,8 @@ void resetSummaries(RecordTable& src, RecordTable& dst, Accumulator& accumulator
     accumulator.reset();
 }
 
-void buildSummaryReport(const Accumulator& accumulator, RecordTable& src, RecordTable& dst, SummaryTotals& totals,
-                        Feedback& feedback) {
+void buildSummaryReport(const Accumulator& accumulator, RecordTable& src, RecordTable& dst,
+                        SummaryTotals& totals, Feedback& feedback) {
     totals.received = totals.sent = 0;
     totals.sourceCount = totals.destinationCount = 0;
     feedback.setProgressRange(Feedback::Bar::Step, 240);

@@ -26,7 +26,7 @@ void resetSummaries(RecordTable& src, RecordTable& dst, Accumulator& accumulator
 
 /// Appends one summary row per accumulator entry, bucket by bucket, to src or dst by side, and
 /// computes the totals, counts and maxima.
-void buildSummaryReport(const Accumulator& accumulator, RecordTable& src, RecordTable& dst, SummaryTotals& totals,
-                        Feedback& feedback);
+void buildSummaryReport(const Accumulator& accumulator, RecordTable& src, RecordTable& dst,
+                        SummaryTotals& totals, Feedback& feedback);
 
 } // namespace vdx

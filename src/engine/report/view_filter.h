@@ -1,8 +1,8 @@
 #pragma once
 
-#include "window_mode.h"
 #include "tables/address.h"
 #include "tables/record_table.h"
+#include "window_mode.h"
 
 #include <cstdint>
 #include <string>

@@ -76,6 +76,8 @@ ConvError parsePort(std::string_view text, Port& out) {
     return ConvError::None;
 }
 
-std::string formatPort(Port port) { return port == kClientPort ? std::string("client") : std::to_string(port); }
+std::string formatPort(Port port) {
+    return port == kClientPort ? std::string("client") : std::to_string(port);
+}
 
 } // namespace vdx

@@ -12,10 +12,26 @@ public:
     enum class Kind : uint8_t { Null, Int, Real, Bool, Text };
 
     Cell() = default;
-    static Cell integer(int64_t v) { Cell c(Kind::Int); c.m_int = v; return c; }
-    static Cell real(double v) { Cell c(Kind::Real); c.m_real = v; return c; }
-    static Cell boolean(bool v) { Cell c(Kind::Bool); c.m_int = v; return c; }
-    static Cell text(std::string_view v) { Cell c(Kind::Text); c.m_text = v; return c; }
+    static Cell integer(int64_t v) {
+        Cell c(Kind::Int);
+        c.m_int = v;
+        return c;
+    }
+    static Cell real(double v) {
+        Cell c(Kind::Real);
+        c.m_real = v;
+        return c;
+    }
+    static Cell boolean(bool v) {
+        Cell c(Kind::Bool);
+        c.m_int = v;
+        return c;
+    }
+    static Cell text(std::string_view v) {
+        Cell c(Kind::Text);
+        c.m_text = v;
+        return c;
+    }
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return m_kind == Kind::Null; }

@@ -17,6 +17,8 @@ void* resizeChunk(void* p, size_t bytes) {
     return q;
 }
 
-void freeChunk(void* p) { std::free(p); }
+void freeChunk(void* p) {
+    std::free(p);
+}
 
 } // namespace vdx::detail

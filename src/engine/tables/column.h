@@ -20,11 +20,13 @@ void freeChunk(void* p);
 /// A vector stored in chunks of 2 MiB: appending never moves what is stored, so a table of
 /// millions of rows grows without the doubling spikes of one contiguous buffer. The first chunk
 /// starts small and doubles up to the full size, so that a table of a few rows stays small.
-template <typename T>
-class ChunkedVector {
+template <typename T> class ChunkedVector {
 public:
     static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
-    static constexpr unsigned kShift = 21 - (sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : sizeof(T) == 4 ? 2 : 3);
+    static constexpr unsigned kShift = 21 - (sizeof(T) == 1   ? 0
+                                             : sizeof(T) == 2 ? 1
+                                             : sizeof(T) == 4 ? 2
+                                                              : 3);
     static constexpr size_t kChunk = size_t(1) << kShift;
     static constexpr size_t kMask = kChunk - 1;
     static constexpr size_t kFirstChunk = 64;
@@ -59,14 +61,14 @@ public:
     }
 
     /// Appends n values converted to T.
-    template <typename S>
-    void append(const S* v, size_t n) {
+    template <typename S> void append(const S* v, size_t n) {
         while (n > 0) {
             if (m_size == m_limit) grow();
             T* dst = m_chunks[m_size >> kShift] + (m_size & kMask);
             const size_t room = m_limit - m_size;
             const size_t k = room < n ? room : n;
-            for (size_t i = 0; i < k; ++i) dst[i] = static_cast<T>(v[i]);
+            for (size_t i = 0; i < k; ++i)
+                dst[i] = static_cast<T>(v[i]);
             m_size += k;
             v += k;
             n -= k;
@@ -74,11 +76,13 @@ public:
     }
 
     void resize(size_t n, T fill = T{}) {
-        while (m_size < n) push_back(fill);
+        while (m_size < n)
+            push_back(fill);
         if (n < m_size) {
             m_size = n;
             const size_t keep = std::max<size_t>((n + kMask) >> kShift, 1);
-            for (size_t c = keep; c < m_chunks.size(); ++c) freeChunk(m_chunks[c]);
+            for (size_t c = keep; c < m_chunks.size(); ++c)
+                freeChunk(m_chunks[c]);
             if (keep < m_chunks.size()) {
                 m_chunks.resize(keep);
                 m_limit = keep * kChunk;
@@ -87,7 +91,8 @@ public:
     }
 
     void clear() {
-        for (T* c : m_chunks) freeChunk(c);
+        for (T* c : m_chunks)
+            freeChunk(c);
         m_chunks.clear();
         m_size = m_limit = 0;
     }
@@ -123,20 +128,32 @@ public:
 
     int64_t get(size_t i) const {
         switch (m_width) {
-        case 1: return m_w1[i];
-        case 2: return m_w2[i];
-        case 4: return m_w4[i];
-        default: return m_w8[i];
+        case 1:
+            return m_w1[i];
+        case 2:
+            return m_w2[i];
+        case 4:
+            return m_w4[i];
+        default:
+            return m_w8[i];
         }
     }
 
     void push_back(int64_t v) {
         ensureWidth(v);
         switch (m_width) {
-        case 1: m_w1.push_back(static_cast<int8_t>(v)); break;
-        case 2: m_w2.push_back(static_cast<int16_t>(v)); break;
-        case 4: m_w4.push_back(static_cast<int32_t>(v)); break;
-        default: m_w8.push_back(v); break;
+        case 1:
+            m_w1.push_back(static_cast<int8_t>(v));
+            break;
+        case 2:
+            m_w2.push_back(static_cast<int16_t>(v));
+            break;
+        case 4:
+            m_w4.push_back(static_cast<int32_t>(v));
+            break;
+        default:
+            m_w8.push_back(v);
+            break;
         }
         ++m_size;
     }
@@ -152,10 +169,18 @@ public:
         ensureWidth(lo);
         ensureWidth(hi);
         switch (m_width) {
-        case 1: m_w1.append(v, n); break;
-        case 2: m_w2.append(v, n); break;
-        case 4: m_w4.append(v, n); break;
-        default: m_w8.append(v, n); break;
+        case 1:
+            m_w1.append(v, n);
+            break;
+        case 2:
+            m_w2.append(v, n);
+            break;
+        case 4:
+            m_w4.append(v, n);
+            break;
+        default:
+            m_w8.append(v, n);
+            break;
         }
         m_size += n;
     }
@@ -163,10 +188,18 @@ public:
     void set(size_t i, int64_t v) {
         ensureWidth(v);
         switch (m_width) {
-        case 1: m_w1.at(i) = static_cast<int8_t>(v); break;
-        case 2: m_w2.at(i) = static_cast<int16_t>(v); break;
-        case 4: m_w4.at(i) = static_cast<int32_t>(v); break;
-        default: m_w8.at(i) = v; break;
+        case 1:
+            m_w1.at(i) = static_cast<int8_t>(v);
+            break;
+        case 2:
+            m_w2.at(i) = static_cast<int16_t>(v);
+            break;
+        case 4:
+            m_w4.at(i) = static_cast<int32_t>(v);
+            break;
+        default:
+            m_w8.at(i) = v;
+            break;
         }
     }
 
@@ -208,7 +241,8 @@ private:
     void widen(int width) {
         PackedInts wider;
         wider.m_width = width;
-        for (size_t i = 0; i < m_size; ++i) wider.push_back(get(i));
+        for (size_t i = 0; i < m_size; ++i)
+            wider.push_back(get(i));
         *this = std::move(wider);
     }
 
@@ -230,7 +264,8 @@ public:
 
     void set(size_t i, bool isNull) {
         if (!isNull && (i >> 6) >= m_bits.size()) return;
-        while (m_bits.size() <= (i >> 6)) m_bits.push_back(0);
+        while (m_bits.size() <= (i >> 6))
+            m_bits.push_back(0);
         if (isNull)
             m_bits.at(i >> 6) |= uint64_t(1) << (i & 63);
         else
@@ -306,7 +341,8 @@ private:
     void placeShort(const ShortSlot& slot) {
         const size_t mask = m_short.size() - 1;
         size_t i = size_t((slot.key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
-        while (m_short[i].key != 0) i = (i + 1) & mask;
+        while (m_short[i].key != 0)
+            i = (i + 1) & mask;
         m_short[i] = slot;
     }
 

@@ -31,7 +31,8 @@ bool readNumber(std::string_view text, size_t& pos, int maxDigits, int& out) {
 }
 
 void skipSpaces(std::string_view text, size_t& pos) {
-    while (pos < text.size() && text[pos] == ' ') ++pos;
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
 }
 
 } // namespace
@@ -53,8 +54,12 @@ CivilDate civilFromDays(int64_t days) {
     return {static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-int daysInYear(int year) { return isLeapYear(year) ? 366 : 365; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+int daysInYear(int year) {
+    return isLeapYear(year) ? 366 : 365;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -63,10 +68,13 @@ int daysInMonth(int year, int month) {
 }
 
 bool isValidDate(int year, int month, int day) {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= daysInMonth(year, month);
 }
 
-DateTime encodeDate(int year, int month, int day) { return static_cast<DateTime>(daysFromCivil(year, month, day)); }
+DateTime encodeDate(int year, int month, int day) {
+    return static_cast<DateTime>(daysFromCivil(year, month, day));
+}
 
 DateTime encodeTime(int hour, int minute, int second, int millisecond) {
     return (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / 86400000.0;
@@ -158,6 +166,8 @@ DateTime localNow() {
            encodeTime(local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-DateTime localToday() { return static_cast<DateTime>(wholeDays(localNow())); }
+DateTime localToday() {
+    return static_cast<DateTime>(wholeDays(localNow()));
+}
 
 } // namespace vdx

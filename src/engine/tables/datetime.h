@@ -34,7 +34,9 @@ int daysInYear(int year);
 int daysInMonth(int year, int month);
 
 /// The whole-day part of a date-time, cut toward zero.
-inline int64_t wholeDays(DateTime t) { return static_cast<int64_t>(t); }
+inline int64_t wholeDays(DateTime t) {
+    return static_cast<int64_t>(t);
+}
 
 /// Splits a date-time into its calendar date and its time of day, rounded to the millisecond.
 void decodeDateTime(DateTime t, CivilDate& date, CivilTime& time);

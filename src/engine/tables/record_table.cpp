@@ -31,8 +31,8 @@ std::string general(double v) {
 } // namespace
 
 std::string outOfRange(double value, std::string_view label, double low, double high) {
-    return general(value) + " - неверное значение для поля '" + std::string(label) + "'. Разрешенный диапазон - от " +
-           general(low) + " до " + general(high);
+    return general(value) + " - неверное значение для поля '" + std::string(label) +
+           "'. Разрешенный диапазон - от " + general(low) + " до " + general(high);
 }
 
 } // namespace store_text
@@ -47,11 +47,15 @@ bool storesReal(FieldType t) {
 }
 
 // Cuts UTF-8 text to at most n characters (no limit when n is 0).
-std::string_view cutToChars(std::string_view s, int n) { return n <= 0 ? s : utf8::firstChars(s, size_t(n)); }
+std::string_view cutToChars(std::string_view s, int n) {
+    return n <= 0 ? s : utf8::firstChars(s, size_t(n));
+}
 
 std::string_view trimSpaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
     return s;
 }
 
@@ -61,8 +65,7 @@ std::string plainReal(double v) {
     return std::string(buf, r.ptr);
 }
 
-template <typename T>
-int threeWay(T a, T b) {
+template <typename T> int threeWay(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -110,27 +113,40 @@ Cell RecordTable::convertForField(int f, Cell value, std::string& scratch) const
     switch (fd.type) {
     case FieldType::Text:
         switch (value.kind()) {
-        case Cell::Kind::Text: return Cell::text(cutToChars(value.textValue(), fd.size));
-        case Cell::Kind::Int: scratch = std::to_string(value.intValue()); break;
-        case Cell::Kind::Real: scratch = plainReal(value.realValue()); break;
-        case Cell::Kind::Bool: scratch = value.boolValue() ? "True" : "False"; break;
-        default: break;
+        case Cell::Kind::Text:
+            return Cell::text(cutToChars(value.textValue(), fd.size));
+        case Cell::Kind::Int:
+            scratch = std::to_string(value.intValue());
+            break;
+        case Cell::Kind::Real:
+            scratch = plainReal(value.realValue());
+            break;
+        case Cell::Kind::Bool:
+            scratch = value.boolValue() ? "True" : "False";
+            break;
+        default:
+            break;
         }
         return Cell::text(cutToChars(scratch, fd.size));
 
     case FieldType::Bool:
         switch (value.kind()) {
-        case Cell::Kind::Bool: return value;
-        case Cell::Kind::Int: return Cell::boolean(value.intValue() != 0);
-        case Cell::Kind::Real: return Cell::boolean(value.realValue() != 0);
+        case Cell::Kind::Bool:
+            return value;
+        case Cell::Kind::Int:
+            return Cell::boolean(value.intValue() != 0);
+        case Cell::Kind::Real:
+            return Cell::boolean(value.realValue() != 0);
         case Cell::Kind::Text: {
             const auto t = trimSpaces(value.textValue());
             if (t.empty()) return Cell();
             if (equalsIgnoreCase(t, "true")) return Cell::boolean(true);
             if (equalsIgnoreCase(t, "false")) return Cell::boolean(false);
-            throw StoreError("'" + std::string(t) + "' не является логическим значением для поля '" + fd.title() + "'");
+            throw StoreError("'" + std::string(t) + "' не является логическим значением для поля '" +
+                             fd.title() + "'");
         }
-        default: return value;
+        default:
+            return value;
         }
 
     case FieldType::Double:
@@ -138,20 +154,23 @@ Cell RecordTable::convertForField(int f, Cell value, std::string& scratch) const
     case FieldType::Date:
     case FieldType::Time:
         switch (value.kind()) {
-        case Cell::Kind::Real: return value;
+        case Cell::Kind::Real:
+            return value;
         case Cell::Kind::Int:
-        case Cell::Kind::Bool: return Cell::real(static_cast<double>(value.intValue()));
+        case Cell::Kind::Bool:
+            return Cell::real(static_cast<double>(value.intValue()));
         case Cell::Kind::Text: {
             const auto t = trimSpaces(value.textValue());
             if (t.empty()) return Cell();
             double d = 0;
             auto r = std::from_chars(t.data(), t.data() + t.size(), d);
             if (r.ec != std::errc() || r.ptr != t.data() + t.size())
-                throw StoreError("'" + std::string(t) + "' - неверное значение с плавающей точкой для поля '" +
-                                 fd.title() + "'");
+                throw StoreError("'" + std::string(t) +
+                                 "' - неверное значение с плавающей точкой для поля '" + fd.title() + "'");
             return Cell::real(d);
         }
-        default: return value;
+        default:
+            return value;
         }
 
     case FieldType::Int16:
@@ -161,7 +180,9 @@ Cell RecordTable::convertForField(int f, Cell value, std::string& scratch) const
         int64_t v = 0;
         switch (value.kind()) {
         case Cell::Kind::Int:
-        case Cell::Kind::Bool: v = value.intValue(); break;
+        case Cell::Kind::Bool:
+            v = value.intValue();
+            break;
         case Cell::Kind::Real: {
             const double r = std::nearbyint(value.realValue()); // halves to the even neighbour
             if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
@@ -173,17 +194,26 @@ Cell RecordTable::convertForField(int f, Cell value, std::string& scratch) const
         case Cell::Kind::Text: {
             const auto t = value.textValue();
             if (t.empty()) return Cell();
-            if (!parseDecimalInt(trimSpaces(t), v)) throw StoreError(store_text::invalidInteger(t, fd.title()));
+            if (!parseDecimalInt(trimSpaces(t), v))
+                throw StoreError(store_text::invalidInteger(t, fd.title()));
             break;
         }
-        default: break;
+        default:
+            break;
         }
         double low = 0, high = 0;
         switch (fd.type) {
-        case FieldType::Port: low = 0, high = 65535; break;
-        case FieldType::Int16: low = INT16_MIN, high = INT16_MAX; break;
-        case FieldType::Int32: low = INT32_MIN, high = INT32_MAX; break;
-        default: return Cell::integer(v);
+        case FieldType::Port:
+            low = 0, high = 65535;
+            break;
+        case FieldType::Int16:
+            low = INT16_MIN, high = INT16_MAX;
+            break;
+        case FieldType::Int32:
+            low = INT32_MIN, high = INT32_MAX;
+            break;
+        default:
+            return Cell::integer(v);
         }
         if (v < low || v > high) throw StoreError(store_text::outOfRange(double(v), fd.title(), low, high));
         return Cell::integer(v);
@@ -232,7 +262,8 @@ double RecordTable::realAt(RowId row, int f) const {
     const Column& col = m_columns[size_t(f)];
     const FieldType t = m_schema.fields[size_t(f)].type;
     if (storesReal(t)) return col.reals[row];
-    if (t == FieldType::Text) return std::strtod(std::string(col.pool.text(uint32_t(col.ints.get(row)))).c_str(), nullptr);
+    if (t == FieldType::Text)
+        return std::strtod(std::string(col.pool.text(uint32_t(col.ints.get(row)))).c_str(), nullptr);
     return static_cast<double>(col.ints.get(row));
 }
 
@@ -255,24 +286,31 @@ std::string RecordTable::displayText(RowId row, int f) const {
     if (const auto& hook = m_displayHooks[size_t(f)]) return hook(*this, row, f);
     const Cell c = cellAt(row, f);
     switch (c.kind()) {
-    case Cell::Kind::Null: return {};
-    case Cell::Kind::Int: return std::to_string(c.intValue());
-    case Cell::Kind::Real: return plainReal(c.realValue());
-    case Cell::Kind::Bool: return c.boolValue() ? "True" : "False";
-    case Cell::Kind::Text: return std::string(c.textValue());
+    case Cell::Kind::Null:
+        return {};
+    case Cell::Kind::Int:
+        return std::to_string(c.intValue());
+    case Cell::Kind::Real:
+        return plainReal(c.realValue());
+    case Cell::Kind::Bool:
+        return c.boolValue() ? "True" : "False";
+    case Cell::Kind::Text:
+        return std::string(c.textValue());
     }
     return {};
 }
 
-void RecordTable::setDisplayHook(int f, DisplayHook hook) { m_displayHooks[size_t(f)] = std::move(hook); }
+void RecordTable::setDisplayHook(int f, DisplayHook hook) {
+    m_displayHooks[size_t(f)] = std::move(hook);
+}
 
 // --- rows ---------------------------------------------------------------------------------------
 
 void RecordTable::appendRow(std::span<const Cell> values) {
     requireOpen();
     if (m_state != EditState::Browse) cancelRow();
-    const bool checksUnique =
-        m_upkeep && std::any_of(m_schema.indexes.begin(), m_schema.indexes.end(), [](auto& i) { return i.unique; });
+    const bool checksUnique = m_upkeep && std::any_of(m_schema.indexes.begin(), m_schema.indexes.end(),
+                                                      [](auto& i) { return i.unique; });
     if (!m_beforeStore && !m_afterStore && !checksUnique) {
         // Convert everything first, so that a failing value leaves the table untouched.
         const size_t n = m_schema.fields.size();
@@ -287,7 +325,8 @@ void RecordTable::appendRow(std::span<const Cell> values) {
             const Cell v = f < values.size() && !m_schema.fields[f].calculated ? values[f] : Cell();
             cells[f] = convertForField(int(f), v, m_bufferTexts[f]);
         }
-        for (size_t f = 0; f < n; ++f) storeCell(m_rows, int(f), cells[f]);
+        for (size_t f = 0; f < n; ++f)
+            storeCell(m_rows, int(f), cells[f]);
         ++m_rows;
         if (m_orderKind != OrderKind::Natural) m_orderValid = false;
         notifyReset();
@@ -514,7 +553,9 @@ void RecordTable::postRow() {
     notifyCurrent();
 }
 
-void RecordTable::cancelRow() { m_state = EditState::Browse; }
+void RecordTable::cancelRow() {
+    m_state = EditState::Browse;
+}
 
 void RecordTable::deleteRow() {
     requireOpen();
@@ -531,7 +572,8 @@ void RecordTable::deleteRow() {
     rangeBounds(lo, hi);
     m_current = kNoRow;
     size_t pos = std::max(position, lo);
-    while (pos < hi && !accepts(rowAtPosition(pos))) ++pos;
+    while (pos < hi && !accepts(rowAtPosition(pos)))
+        ++pos;
     if (pos < hi) {
         setCurrentPosition(pos, false, false);
     } else {
@@ -555,7 +597,8 @@ int RecordTable::compareCellToRow(const Cell& key, RowId row, int f) const {
         const double k = key.kind() == Cell::Kind::Real ? key.realValue() : double(key.intValue());
         return threeWay(k, realAt(row, f));
     }
-    const int64_t k = key.kind() == Cell::Kind::Real ? int64_t(std::nearbyint(key.realValue())) : key.intValue();
+    const int64_t k =
+        key.kind() == Cell::Kind::Real ? int64_t(std::nearbyint(key.realValue())) : key.intValue();
     return threeWay(k, intAt(row, f));
 }
 
@@ -594,8 +637,9 @@ const std::vector<RowId>& RecordTable::order() const {
             const auto& pool = m_columns[size_t(f)].pool;
             std::vector<uint32_t> ids(pool.size());
             std::iota(ids.begin(), ids.end(), 0u);
-            std::stable_sort(ids.begin() + 1, ids.end(),
-                             [&](uint32_t x, uint32_t y) { return compareFolded(pool.text(x), pool.text(y)) < 0; });
+            std::stable_sort(ids.begin() + 1, ids.end(), [&](uint32_t x, uint32_t y) {
+                return compareFolded(pool.text(x), pool.text(y)) < 0;
+            });
             ranks.assign(pool.size(), 0);
             int64_t rank = 0;
             for (size_t i = 1; i < ids.size(); ++i) {
@@ -628,14 +672,16 @@ const std::vector<RowId>& RecordTable::order() const {
                 if (x.first != y.first) return descending ? x.first > y.first : x.first < y.first;
                 return x.second < y.second;
             });
-            for (RowId r = 0; r < m_rows; ++r) m_orderRows[r] = ik[r].second;
+            for (RowId r = 0; r < m_rows; ++r)
+                m_orderRows[r] = ik[r].second;
         } else {
             std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
                 if (x.i != y.i) return descending ? x.i > y.i : x.i < y.i;
                 if (x.d != y.d) return descending ? x.d > y.d : x.d < y.d;
                 return x.row < y.row;
             });
-            for (RowId r = 0; r < m_rows; ++r) m_orderRows[r] = keys[r].row;
+            for (RowId r = 0; r < m_rows; ++r)
+                m_orderRows[r] = keys[r].row;
         }
     } else {
         std::stable_sort(m_orderRows.begin(), m_orderRows.end(), [&](RowId a, RowId b) {
@@ -673,9 +719,13 @@ void RecordTable::rangeBounds(size_t& lo, size_t& hi) const {
     if (hi < lo) hi = lo;
 }
 
-bool RecordTable::accepts(RowId row) const { return !m_filterOn || !m_filter || m_filter(*this, row); }
+bool RecordTable::accepts(RowId row) const {
+    return !m_filterOn || !m_filter || m_filter(*this, row);
+}
 
-void RecordTable::invalidateOrders() { m_orderValid = false; }
+void RecordTable::invalidateOrders() {
+    m_orderValid = false;
+}
 
 void RecordTable::positionAfterOrderChange() {
     if (m_current == kNoRow || m_current >= m_rows) {
@@ -862,8 +912,12 @@ void RecordTable::movePrior() {
     m_bof = true;
 }
 
-bool RecordTable::atEnd() const { return m_eof || m_current == kNoRow; }
-bool RecordTable::atBegin() const { return m_bof || m_current == kNoRow; }
+bool RecordTable::atEnd() const {
+    return m_eof || m_current == kNoRow;
+}
+bool RecordTable::atBegin() const {
+    return m_bof || m_current == kNoRow;
+}
 
 bool RecordTable::moveToRow(RowId row) {
     requireOpen();
@@ -890,7 +944,8 @@ size_t RecordTable::countRows() const {
     rangeBounds(lo, hi);
     if (!m_filterOn || !m_filter) return hi - lo;
     size_t n = 0;
-    for (size_t pos = lo; pos < hi; ++pos) n += accepts(rowAtPosition(pos));
+    for (size_t pos = lo; pos < hi; ++pos)
+        n += accepts(rowAtPosition(pos));
     return n;
 }
 
@@ -915,21 +970,26 @@ Cell RecordTable::cell(int f) const {
     return cellAt(m_current, f);
 }
 
-bool RecordTable::isNull(int f) const { return cell(f).isNull(); }
+bool RecordTable::isNull(int f) const {
+    return cell(f).isNull();
+}
 
 int64_t RecordTable::asInt(int f) const {
     const Cell c = cell(f);
     switch (c.kind()) {
     case Cell::Kind::Int:
-    case Cell::Kind::Bool: return c.intValue();
-    case Cell::Kind::Real: return static_cast<int64_t>(c.realValue());
+    case Cell::Kind::Bool:
+        return c.intValue();
+    case Cell::Kind::Real:
+        return static_cast<int64_t>(c.realValue());
     case Cell::Kind::Text: {
         int64_t v = 0;
         if (!parseDecimalInt(trimSpaces(c.textValue()), v))
             throw StoreError(store_text::invalidInteger(c.textValue(), field(f).title()));
         return v;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -937,10 +997,14 @@ double RecordTable::asReal(int f) const {
     const Cell c = cell(f);
     switch (c.kind()) {
     case Cell::Kind::Int:
-    case Cell::Kind::Bool: return static_cast<double>(c.intValue());
-    case Cell::Kind::Real: return c.realValue();
-    case Cell::Kind::Text: return std::strtod(std::string(c.textValue()).c_str(), nullptr);
-    default: return 0;
+    case Cell::Kind::Bool:
+        return static_cast<double>(c.intValue());
+    case Cell::Kind::Real:
+        return c.realValue();
+    case Cell::Kind::Text:
+        return std::strtod(std::string(c.textValue()).c_str(), nullptr);
+    default:
+        return 0;
     }
 }
 
@@ -954,11 +1018,16 @@ bool RecordTable::asBool(int f) const {
 std::string RecordTable::asText(int f) const {
     const Cell c = cell(f);
     switch (c.kind()) {
-    case Cell::Kind::Null: return {};
-    case Cell::Kind::Int: return std::to_string(c.intValue());
-    case Cell::Kind::Real: return plainReal(c.realValue());
-    case Cell::Kind::Bool: return c.boolValue() ? "True" : "False";
-    case Cell::Kind::Text: return std::string(c.textValue());
+    case Cell::Kind::Null:
+        return {};
+    case Cell::Kind::Int:
+        return std::to_string(c.intValue());
+    case Cell::Kind::Real:
+        return plainReal(c.realValue());
+    case Cell::Kind::Bool:
+        return c.boolValue() ? "True" : "False";
+    case Cell::Kind::Text:
+        return std::string(c.textValue());
     }
     return {};
 }
@@ -978,16 +1047,20 @@ void RecordTable::notifyReset() {
         m_changedWhileSuspended = true;
         return;
     }
-    for (auto* o : m_observers) o->tableReset();
+    for (auto* o : m_observers)
+        o->tableReset();
 }
 
 void RecordTable::notifyCurrent() {
     if (m_currentChanged) m_currentChanged(*this);
     if (m_suspend > 0) return;
-    for (auto* o : m_observers) o->currentRowChanged();
+    for (auto* o : m_observers)
+        o->currentRowChanged();
 }
 
-void RecordTable::addObserver(TableObserver* observer) { m_observers.push_back(observer); }
+void RecordTable::addObserver(TableObserver* observer) {
+    m_observers.push_back(observer);
+}
 
 void RecordTable::removeObserver(TableObserver* observer) {
     m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
@@ -995,7 +1068,8 @@ void RecordTable::removeObserver(TableObserver* observer) {
 
 size_t RecordTable::memoryBytes() const {
     size_t n = m_orderRows.capacity() * sizeof(RowId);
-    for (const auto& col : m_columns) n += col.ints.memoryBytes() + col.reals.memoryBytes() + col.nulls.memoryBytes();
+    for (const auto& col : m_columns)
+        n += col.ints.memoryBytes() + col.reals.memoryBytes() + col.nulls.memoryBytes();
     return n;
 }
 

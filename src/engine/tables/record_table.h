@@ -70,7 +70,9 @@ public:
     /// Adds one row from values in field order and stores it (hooks, uniqueness while index
     /// upkeep is on). Missing trailing values leave their fields empty.
     void appendRow(std::span<const Cell> values);
-    void appendRow(std::initializer_list<Cell> values) { appendRow(std::span(values.begin(), values.size())); }
+    void appendRow(std::initializer_list<Cell> values) {
+        appendRow(std::span(values.begin(), values.size()));
+    }
     void clearRows();
     /// Removes every stored row the predicate picks, whatever the range and filter.
     void removeRowsIf(const std::function<bool(const RecordTable&, RowId)>& pick);
@@ -177,10 +179,10 @@ private:
     friend class RowBatch;
     enum class OrderKind : uint8_t { Natural, Index, Sort };
     struct Column {
-        detail::PackedInts ints;   // integer, port, boolean fields; text ids
+        detail::PackedInts ints; // integer, port, boolean fields; text ids
         detail::ChunkedVector<double> reals;
-        detail::NullMask nulls;    // numeric fields only; texts use id 0
-        detail::StringPool pool;   // text fields only
+        detail::NullMask nulls;  // numeric fields only; texts use id 0
+        detail::StringPool pool; // text fields only
     };
 
     void requireOpen() const;
@@ -288,7 +290,8 @@ private:
 
 /// Failure texts of the store.
 namespace store_text {
-inline constexpr const char* kClosedDataset = "Не могу выполнить эту операцию для закрытого набора данных (dataset)";
+inline constexpr const char* kClosedDataset =
+    "Не могу выполнить эту операцию для закрытого набора данных (dataset)";
 inline constexpr const char* kDuplicate = "Duplicate index value. Operation aborted.";
 std::string fieldRequired(std::string_view label);
 std::string invalidInteger(std::string_view text, std::string_view label);

@@ -12,17 +12,15 @@ FieldDef fieldOf(std::string name, FieldType type, std::string label = {}, int s
     return f;
 }
 
-TableSchema summarySchema(const char* tableName, const char* ipField, const char* ipLabel, const char* indexName) {
+TableSchema summarySchema(const char* tableName, const char* ipField, const char* ipLabel,
+                          const char* indexName) {
     TableSchema s;
     s.name = tableName;
     s.role = TableRole::Summary;
     s.fields = {
-        fieldOf(ipField, FieldType::Int64, ipLabel),
-        fieldOf("SRecv", FieldType::Int64, "Принято"),
-        fieldOf("SSent", FieldType::Int64, "Послано"),
-        fieldOf("Count", FieldType::Int32, "# зап."),
-        fieldOf("LastDay", FieldType::Date),
-        fieldOf("Summ", FieldType::Int64, "Сумма"),
+        fieldOf(ipField, FieldType::Int64, ipLabel),   fieldOf("SRecv", FieldType::Int64, "Принято"),
+        fieldOf("SSent", FieldType::Int64, "Послано"), fieldOf("Count", FieldType::Int32, "# зап."),
+        fieldOf("LastDay", FieldType::Date),           fieldOf("Summ", FieldType::Int64, "Сумма"),
         fieldOf("CountDay", FieldType::Int32, "Дн."),
     };
     for (int f : {int(SumField::SRecv), int(SumField::SSent), int(SumField::Summ)}) {
@@ -43,18 +41,12 @@ TableSchema logSchema() {
     s.name = "mLog";
     s.role = TableRole::Result;
     s.fields = {
-        fieldOf("Time", FieldType::DateTime, "Время"),
-        fieldOf("Dst_IP", FieldType::Int64, "IP назначения"),
-        fieldOf("Dst_port", FieldType::Port, "Порт"),
-        fieldOf("Src_IP", FieldType::Int64, "IP источника"),
-        fieldOf("Src_port", FieldType::Port, "Порт"),
-        fieldOf("Proto", FieldType::Text, "Протокол", 5),
-        fieldOf("Recv", FieldType::Int64, "Принято"),
-        fieldOf("Send", FieldType::Int64, "Послано"),
-        fieldOf("Dst_MAC", FieldType::Text, "MAC", 15),
-        fieldOf("Src_MAC", FieldType::Text, "MAC", 15),
-        fieldOf("TOS", FieldType::Text, "", 6),
-        fieldOf("Date", FieldType::Date),
+        fieldOf("Time", FieldType::DateTime, "Время"),  fieldOf("Dst_IP", FieldType::Int64, "IP назначения"),
+        fieldOf("Dst_port", FieldType::Port, "Порт"),   fieldOf("Src_IP", FieldType::Int64, "IP источника"),
+        fieldOf("Src_port", FieldType::Port, "Порт"),   fieldOf("Proto", FieldType::Text, "Протокол", 5),
+        fieldOf("Recv", FieldType::Int64, "Принято"),   fieldOf("Send", FieldType::Int64, "Послано"),
+        fieldOf("Dst_MAC", FieldType::Text, "MAC", 15), fieldOf("Src_MAC", FieldType::Text, "MAC", 15),
+        fieldOf("TOS", FieldType::Text, "", 6),         fieldOf("Date", FieldType::Date),
     };
     s.fields[LogField::Date].calculated = true;
     s.fields[LogField::Dst_IP].align = Align::Left;
@@ -96,8 +88,12 @@ TableSchema httpSchema() {
     return s;
 }
 
-TableSchema srcSchema() { return summarySchema("mSrc", "SrcIP", "IP источника", "srcIPIndex"); }
-TableSchema dstSchema() { return summarySchema("mDst", "DstIP", "IP назначения", "DstIPIndex"); }
+TableSchema srcSchema() {
+    return summarySchema("mSrc", "SrcIP", "IP источника", "srcIPIndex");
+}
+TableSchema dstSchema() {
+    return summarySchema("mDst", "DstIP", "IP назначения", "DstIPIndex");
+}
 
 TableSchema resolvSchema() {
     TableSchema s;

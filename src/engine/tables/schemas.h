@@ -6,7 +6,21 @@ namespace vdx {
 
 /// Field positions of the traffic table mLog.
 namespace LogField {
-enum : int { Time, Dst_IP, Dst_port, Src_IP, Src_port, Proto, Recv, Send, Dst_MAC, Src_MAC, TOS, Date, Count };
+enum : int {
+    Time,
+    Dst_IP,
+    Dst_port,
+    Src_IP,
+    Src_port,
+    Proto,
+    Recv,
+    Send,
+    Dst_MAC,
+    Src_MAC,
+    TOS,
+    Date,
+    Count
+};
 }
 
 /// Field positions of the HTTP request table mHttp.

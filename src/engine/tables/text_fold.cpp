@@ -30,7 +30,8 @@ int compareFolded(std::string_view a, std::string_view b) {
 std::string foldCase(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) utf8::append(out, lower(utf8::next(s, i)));
+    for (size_t i = 0; i < s.size();)
+        utf8::append(out, lower(utf8::next(s, i)));
     return out;
 }
 

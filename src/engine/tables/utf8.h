@@ -19,7 +19,8 @@ inline char32_t next(std::string_view s, size_t& i) {
         return cp;
     }
     if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
-        const char32_t cp = (char32_t(c & 0x0F) << 12) | (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
+        const char32_t cp = (char32_t(c & 0x0F) << 12) |
+                            (char32_t(static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
                             (static_cast<unsigned char>(s[i + 2]) & 0x3F);
         i += 3;
         return cp;
