@@ -8,8 +8,10 @@
 #include "ingest/analysis_run.h"
 #include "json_writer.h"
 #include "present/byte_count.h"
+#include "present/chart_series.h"
 #include "present/datetime_format.h"
 #include "present/number_format.h"
+#include "report/cost.h"
 #include "tables/address.h"
 #include "tables/schemas.h"
 #include "tables/text_fold.h"
@@ -188,7 +190,38 @@ void writeSummaryRows(JsonWriter& w, RecordTable& table, const HostNameCache& na
     w.endArray();
 }
 
-std::string jsonReport(Workspace& ws, const AnalysisResult& result) {
+void writeChart(JsonWriter& w, const ChartSeries& chart, int64_t byteUnit) {
+    const bool days = chart.mode() == ChartMode::Day;
+    w.beginObject();
+    w.key("mode");
+    w.value(days ? "day" : "ten-minute");
+    w.key("divisions");
+    w.value(chart.divisions());
+    w.key("caption");
+    w.value(chart.caption());
+    w.key("max");
+    w.value(chart.maxValue());
+    w.key("points");
+    w.beginArray();
+    for (int i = 0; i < chart.pointCount(); ++i) {
+        const ChartPoint p = chart.pointAt(i);
+        w.beginObject();
+        w.key("start");
+        w.value(formatDateTimeText(days ? "yyyy-mm-dd" : "hh:nn:ss", p.start));
+        w.key("recv");
+        w.value(p.received);
+        w.key("sent");
+        w.value(p.sent);
+        w.key("cost");
+        // A bucket closed without any price list carries a marker, not an amount.
+        p.cost < 0 ? w.null() : w.value(p.cost / double(byteUnit));
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+}
+
+std::string jsonReport(Workspace& ws, const AnalysisResult& result, int64_t byteUnit) {
     JsonWriter w;
     w.beginObject();
     w.key("result");
@@ -222,6 +255,19 @@ std::string jsonReport(Workspace& ws, const AnalysisResult& result) {
     w.value(ws.state.macSeen);
     w.key("tos_seen");
     w.value(ws.state.tosSeen);
+    w.key("filter");
+    w.value(ws.viewFilter.describe().text);
+    w.key("caption_suffix");
+    w.value(result.captionSuffix);
+    w.key("cost");
+    w.beginObject();
+    w.key("total");
+    w.value(result.totalCost / double(byteUnit));
+    w.key("text");
+    w.value(result.costText);
+    w.endObject();
+    w.key("chart");
+    writeChart(w, ws.chart, byteUnit);
     w.key("sources");
     writeSummaryRows(w, ws.mSrc, ws.hostNames);
     w.key("destinations");
@@ -317,6 +363,7 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
         ws.hostNames.setAddrFromHttp(settings.AddrFromHTTP);
         if (!o.cpuGiven) runSettings.cpuUsage = settings.CPUsage;
         if (!o.resolvGiven) runSettings.resolv = settings.Resolv == 1;
+        runSettings.byteUnit = byteUnitFromText(settings.OneMb);
     }
     ws.hostNames.setResolv(runSettings.resolv);
 
@@ -395,7 +442,8 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
         out.errorText += *result.refusal;
         return out;
     }
-    out.text = o.format == Format::Json ? jsonReport(ws, result) : textReport(ws, o, result);
+    out.text =
+        o.format == Format::Json ? jsonReport(ws, result, runSettings.byteUnit) : textReport(ws, o, result);
     if (result.failure) {
         out.exitCode = 1;
         out.errorText += *result.failure;

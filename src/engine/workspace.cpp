@@ -18,6 +18,7 @@ Workspace::Workspace()
     state.log = &mLog;
     state.http = &mHttp;
     state.accumulator = &accumulator;
+    installViewFilter(mLog, viewFilter);
 }
 
 std::vector<RecordTable*> Workspace::tables() {

@@ -3,8 +3,11 @@
 #include "config/filter_sets.h"
 #include "ingest/analysis_state.h"
 #include "names/host_name_cache.h"
+#include "present/chart_series.h"
 #include "report/accumulator.h"
+#include "report/rules.h"
 #include "report/summary.h"
+#include "report/view_filter.h"
 #include "tables/record_table.h"
 
 #include <string>
@@ -36,6 +39,12 @@ public:
     Accumulator accumulator;
     SummaryTotals totals;
     AnalysisState state;
+
+    /// The user's rules and the view filter, which is the traffic table's row filter.
+    Rules rules;
+    ViewFilter viewFilter{&rules};
+    /// The chart's points of the last analysis or recalculation.
+    ChartSeries chart;
 
     /// Every table, in the order the clearing step visits them.
     std::vector<RecordTable*> tables();

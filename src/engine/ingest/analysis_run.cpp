@@ -4,6 +4,8 @@
 #include "present/datetime_format.h"
 #include "present/number_format.h"
 #include "present/regional.h"
+#include "report/cost.h"
+#include "report/recalculation.h"
 #include "report/summary.h"
 #include "workspace.h"
 
@@ -61,6 +63,7 @@ void clearResults(Workspace& ws, int cpuUsage, Feedback& feedback) {
     feedback.showStatus("Очистка базы...");
     clearResultTables(ws, cpuUsage, feedback);
     resetSummaries(ws.mSrc, ws.mDst, ws.accumulator, ws.totals);
+    ws.chart.reset();
     feedback.showStatus("Очистка завершена!");
     feedback.refreshMemoryReadout();
 }
@@ -112,6 +115,10 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
     st.macSeen = st.tosSeen = false;
     st.cpuUsage = std::clamp(settings.cpuUsage, 0, 10);
     st.feedback = &feedback;
+
+    // Every run starts with the whole view: no address, window, day or rules.
+    ws.viewFilter.reset();
+    applyViewFilter(ws.mLog, ws.viewFilter);
 
     // From the first analysis on, dates show with "-" and times with ":".
     regional().dateSeparator = "-";
@@ -177,7 +184,20 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
     } else if (ws.mLog.isOpen() && ws.mLog.storedRows() > 0) {
         ws.mLog.moveFirst();
         ws.mHttp.moveFirst();
+        const CostModel cost = CostModel::forCurrentFilterSet(ws.mFilter, ws.mPrice);
+        ChartRequest request;
+        request.firstDay = st.firstDay;
+        request.lastDay = st.lastDay;
+        request.cost = &cost;
+        request.byteUnit = settings.byteUnit;
+        request.currency = currentCurrency(ws.mFilter);
+        ChartBuild chart = buildChartSeries(ws.chart, ws.mLog, request, feedback);
+        result.totalCost = chart.totalCost;
+        result.costText = std::move(chart.costText);
+        result.chartRefusals = std::move(chart.refusals);
         result.statusText = "Анализ завершен!" + missingFilesNote(st.missingPacketFiles, st.missingHostFiles);
+        ws.viewFilter.setRulesOn(settings.rulesOn);
+        applyViewFilter(ws.mLog, ws.viewFilter);
     } else {
         result.statusText = "Нет данных!";
         clearResultTables(ws, st.cpuUsage, feedback);

@@ -24,6 +24,10 @@ struct LogSource {
 struct RunSettings {
     int cpuUsage = 10;  ///< 0 to 10
     bool resolv = true; ///< read the host logs to learn host names
+    /// Bytes in one megabyte of the price list.
+    int64_t byteUnit = 1048576;
+    /// The rules window's "use" box, which the view filter follows once the run has ended.
+    bool rulesOn = false;
 };
 
 struct AnalysisResult {
@@ -40,6 +44,11 @@ struct AnalysisResult {
     std::string recordCountText; ///< the traffic record count as "%.0n", "нет" when not counted
     bool singleDay = true;
     std::string captionSuffix;
+    /// The total cost as the bottom panel shows it, and the chart's refused points (a single file
+    /// holding records outside the period).
+    double totalCost = 0;
+    std::string costText;
+    std::vector<std::string> chartRefusals;
 };
 
 inline constexpr const char* kPeriodTooLong = "Выбран слишком большой период. Максимальный период 1 год.";
