@@ -11,7 +11,12 @@
 #include "present/chart_series.h"
 #include "present/datetime_format.h"
 #include "present/number_format.h"
+#include "present/report_text.h"
 #include "report/cost.h"
+#include "report/periods.h"
+#include "report/recalculation.h"
+#include "report/rules.h"
+#include "report/view_filter.h"
 #include "tables/address.h"
 #include "tables/schemas.h"
 #include "tables/text_fold.h"
@@ -27,14 +32,20 @@ const char* const kUsage =
     "usage: vdxreport [--file PATH | --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]\n"
     "                  | --filter NAME|ID] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--cpu 0..10] [--resolv "
     "0|1]\n"
-    "                 [--format json|text] [--data DIR] [--ini FILE]\n"
+    "                 [--period KEY] [--format json|text|csv] [--data DIR] [--ini FILE]\n"
+    "                 [--address src:IP|dst:IP] [--window HH:MM-HH:MM [--outside]] [--day YYYY-MM-DD]\n"
+    "                 [--rules [--only-rules] [--mirror|--no-mirror] [--all-rules|--any-rule]]\n"
+    "                 [--no-src] [--no-dst] [--no-total] [--unit b|kb|mb]\n"
     "       vdxreport --import FILE [--data DIR] [--ini FILE]\n"
     "       vdxreport --add-filter NAME --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]\n"
     "                 [--remote DIR] [--data DIR] [--ini FILE]\n"
     "Analyses the packet logs (and HTTP host logs) of a period and prints the summaries; without\n"
     "--file or --path it analyses a stored filter set (the first one unless --filter names one)\n"
     "with its settings. --import and --add-filter add filter sets to the table file.\n"
-    "Templates take %Y %y %m %M %d %h; the period defaults to today.\n";
+    "Templates take %Y %y %m %M %d %h; the period defaults to today; --period takes today, yesterday,\n"
+    "day-before-yesterday, last2, last3, last7, last14, last30, this-month, this-quarter,\n"
+    "this-half-year, this-year, last-year or month-01 .. month-12. View options narrow the records\n"
+    "and sum them again; --format text prints the clipboard report, csv the two summaries.\n";
 
 namespace {
 
@@ -65,17 +76,73 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             return o;
         }
         auto next = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        if (a == "--outside" || a == "--rules" || a == "--only-rules" || a == "--mirror" ||
+            a == "--no-mirror" || a == "--all-rules" || a == "--any-rule" || a == "--no-src" ||
+            a == "--no-dst" || a == "--no-total") {
+            if (a == "--outside") o.outside = true;
+            if (a == "--rules") o.rules = true;
+            if (a == "--only-rules") o.onlyRules = true;
+            if (a == "--mirror" || a == "--no-mirror") o.mirrorRules = a == "--mirror";
+            if (a == "--all-rules" || a == "--any-rule") o.allRules = a == "--all-rules";
+            if (a == "--no-src") o.noSources = true;
+            if (a == "--no-dst") o.noDestinations = true;
+            if (a == "--no-total") o.noTotal = true;
+            continue;
+        }
         const std::string* v = nullptr;
         if (a == "--file" || a == "--path" || a == "--mask" || a == "--host-path" || a == "--host-mask" ||
             a == "--from" || a == "--to" || a == "--cpu" || a == "--resolv" || a == "--format" ||
             a == "--data" || a == "--ini" || a == "--filter" || a == "--import" || a == "--add-filter" ||
-            a == "--remote") {
+            a == "--remote" || a == "--address" || a == "--window" || a == "--day" || a == "--period" ||
+            a == "--unit") {
             v = next();
             if (!v) return "option " + a + " needs a value";
         } else {
             return "unknown argument: " + a;
         }
-        if (a == "--data") {
+        if (a == "--address") {
+            const std::string& t = *v;
+            if (t.rfind("src:", 0) != 0 && t.rfind("dst:", 0) != 0) return "--address takes src:IP or dst:IP";
+            Address address = 0;
+            if (parseAddress(t.substr(4), address) != ConvError::None || address == 0)
+                return "--address: bad address " + t.substr(4);
+            o.addressGiven = true;
+            o.addressIsSource = t[0] == 's';
+            o.address = address;
+        } else if (a == "--window") {
+            auto position = [](std::string_view hm, int& out) {
+                int64_t h = 0, m = 0;
+                if (hm.size() != 5 || hm[2] != ':' || !parseDecimalInt(hm.substr(0, 2), h) ||
+                    !parseDecimalInt(hm.substr(3, 2), m) || m % 10 != 0 || m > 50 || h > 24 ||
+                    (h == 24 && m != 0))
+                    return false;
+                out = int(h * 6 + m / 10);
+                return true;
+            };
+            const size_t dash = v->find('-');
+            if (dash == std::string::npos || !position(std::string_view(*v).substr(0, dash), o.windowBegin) ||
+                !position(std::string_view(*v).substr(dash + 1), o.windowEnd) || o.windowBegin >= o.windowEnd)
+                return "--window takes HH:MM-HH:MM in 10-minute steps, begin before end (24:00 allowed as "
+                       "end)";
+            o.windowGiven = true;
+        } else if (a == "--day") {
+            if (!parseIsoDate(*v, o.day)) return "bad date for --day: " + *v;
+        } else if (a == "--period") {
+            const auto period = presetPeriod(*v, today);
+            if (!period) return "unknown --period " + *v;
+            o.firstDay = period->first;
+            o.lastDay = period->last;
+            haveFrom = haveTo = true;
+        } else if (a == "--unit") {
+            if (*v == "b")
+                o.unit = 0;
+            else if (*v == "kb")
+                o.unit = 1;
+            else if (*v == "mb")
+                o.unit = 2;
+            else
+                return "--unit takes b, kb or mb";
+        } else if (a == "--data") {
             o.dataDir = *v;
         } else if (a == "--ini") {
             o.iniFile = *v;
@@ -119,8 +186,10 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                 o.format = Format::Json;
             else if (*v == "text")
                 o.format = Format::Text;
+            else if (*v == "csv")
+                o.format = Format::Csv;
             else
-                return "--format takes json or text";
+                return "--format takes json, text or csv";
         }
     }
     // One given end of the period makes a one-day period.
@@ -221,7 +290,7 @@ void writeChart(JsonWriter& w, const ChartSeries& chart, int64_t byteUnit) {
     w.endObject();
 }
 
-std::string jsonReport(Workspace& ws, const AnalysisResult& result, int64_t byteUnit) {
+std::string jsonReport(Workspace& ws, const AnalysisResult& result, int64_t byteUnit, size_t records) {
     JsonWriter w;
     w.beginObject();
     w.key("result");
@@ -229,7 +298,7 @@ std::string jsonReport(Workspace& ws, const AnalysisResult& result, int64_t byte
     w.key("failure");
     result.failure ? w.value(*result.failure) : w.null();
     w.key("records");
-    w.value(ws.mLog.storedRows());
+    w.value(records);
     w.key("http_records");
     w.value(ws.mHttp.storedRows());
     w.key("errors");
@@ -276,40 +345,48 @@ std::string jsonReport(Workspace& ws, const AnalysisResult& result, int64_t byte
     return w.text();
 }
 
-void textRows(std::ostringstream& out, RecordTable& table, const char* title) {
-    out << title << " (" << table.storedRows() << "):\n";
-    out << formatValues("  %-15s %16s %16s %10s %5s  %s\n",
-                        {"адрес", "принято", "послано", "записей", "дней", "последний день"});
-    for (RowId r = 0; r < table.storedRows(); ++r) {
-        out << formatValues("  %-15s %16s %16s %10s %5s  %s\n",
-                            {formatAddress(table.intAt(r, SumField::IP)),
-                             formatByteCount(double(table.intAt(r, SumField::SRecv)), SizeUnit::Bytes),
-                             formatByteCount(double(table.intAt(r, SumField::SSent)), SizeUnit::Bytes),
-                             formatValues("%.0n", {double(table.intAt(r, SumField::Count))}),
-                             std::to_string(table.intAt(r, SumField::CountDay)),
-                             isoDate(table.realAt(r, SumField::LastDay))});
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
     }
+    return out + "\"";
 }
 
-std::string textReport(Workspace& ws, const Options& o, const AnalysisResult& result) {
-    std::ostringstream out;
-    out << result.statusText << "\n";
-    out << "Период: " << isoDate(o.firstDay) << " - " << isoDate(o.lastDay) << "\n";
-    out << "Записей: " << ws.mLog.storedRows() << ", HTTP-запросов: " << ws.mHttp.storedRows()
-        << ", время: " << result.elapsedText << "\n";
-    out << "Всего принято - " << formatByteCount(ws.totals.received, SizeUnit::Bytes) << "\n";
-    out << "Всего послано - " << formatByteCount(ws.totals.sent, SizeUnit::Bytes) << "\n";
-    out << "IP ист. " << ws.totals.sourceCount << ", IP наз. " << ws.totals.destinationCount << "\n";
-    if (!ws.state.errors.empty()) {
-        out << "Ошибки в log-файлах (" << ws.state.errors.size() << "):\n";
-        for (const auto& e : ws.state.errors)
-            out << "  " << e << "\n";
+std::string csvReport(Workspace& ws) {
+    std::string out = "side,ip,name,recv,sent,count,days,last_day,sum\r\n";
+    for (auto [side, table] : {std::pair{"src", &ws.mSrc}, std::pair{"dst", &ws.mDst}}) {
+        for (RowId r = 0; r < table->storedRows(); ++r) {
+            const Address address = table->intAt(r, SumField::IP);
+            out += std::string(side) + "," + formatAddress(address) + "," +
+                   csvField(ws.hostNames.addressText(address)) + "," +
+                   std::to_string(table->intAt(r, SumField::SRecv)) + "," +
+                   std::to_string(table->intAt(r, SumField::SSent)) + "," +
+                   std::to_string(table->intAt(r, SumField::Count)) + "," +
+                   std::to_string(table->intAt(r, SumField::CountDay)) + "," +
+                   isoDate(table->realAt(r, SumField::LastDay)) + "," +
+                   std::to_string(table->intAt(r, SumField::Summ)) + "\r\n";
+        }
     }
-    out << "\n";
-    textRows(out, ws.mSrc, "Источники");
-    out << "\n";
-    textRows(out, ws.mDst, "Назначения");
-    return out.str();
+    return out;
+}
+
+std::string clipboardReport(Workspace& ws, const Options& o, const ReportWindow& window) {
+    ReportOptions options;
+    options.sources = !o.noSources;
+    options.destinations = !o.noDestinations;
+    options.total = !o.noTotal;
+    options.chooseFormat = o.unit >= 0;
+    options.unit = o.unit >= 0 ? sizeUnitFromIndex(o.unit) : SizeUnit::None;
+    ReportPeriod period;
+    period.firstWord = std::string(window.firstWord);
+    period.secondWord = std::string(window.secondWord);
+    period.begin = window.begin;
+    period.end = window.end;
+    return buildReportText(
+        options, {.sources = ws.mSrc, .destinations = ws.mDst, .names = &ws.hostNames, .period = period});
 }
 
 } // namespace
@@ -436,14 +513,59 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
         source = ws.filterSets.currentLogSource();
     }
 
+    if (o.rules) {
+        ws.rules.load(settings);
+        RuleSwitches switches{settings.OnlyRulez, settings.MirrorRulez, settings.AbsRulez};
+        if (o.onlyRules) switches.only = *o.onlyRules;
+        if (o.mirrorRules) switches.mirror = *o.mirrorRules;
+        if (o.allRules) switches.all = *o.allRules;
+        ws.rules.setSwitches(switches);
+    }
+    runSettings.rulesOn = o.rules;
+
     AnalysisResult result = runAnalysis(ws, source, o.firstDay, o.lastDay, runSettings, feedback);
     if (result.refusal) {
         out.exitCode = 2;
         out.errorText += *result.refusal;
         return out;
     }
-    out.text =
-        o.format == Format::Json ? jsonReport(ws, result, runSettings.byteUnit) : textReport(ws, o, result);
+
+    // View options narrow the loaded records; a recalculation then sums what they let through.
+    TimeWindow window;
+    size_t records = ws.mLog.storedRows();
+    if (o.viewOptions() && !result.failure && ws.mLog.isOpen()) {
+        if (o.addressGiven)
+            ws.viewFilter.selectAddress(o.addressIsSource ? AddressSide::Source : AddressSide::Destination,
+                                        o.address);
+        window.begin = sliderTime(o.windowBegin);
+        window.end = sliderTime(o.windowEnd);
+        window.mode = o.outside ? WindowMode::Outside : WindowMode::Inside;
+        ws.viewFilter.setWindowBegin(window.begin);
+        ws.viewFilter.setWindowEnd(window.end);
+        ws.viewFilter.setWindowMode(window.mode);
+        ws.viewFilter.setDay(wholeDays(o.day));
+        applyViewFilter(ws.mLog, ws.viewFilter);
+        RecalcInputs inputs;
+        inputs.viewFilterOn = ws.viewFilter.isOn();
+        inputs.day = wholeDays(o.day);
+        inputs.window = window;
+        inputs.byteUnit = runSettings.byteUnit;
+        const RecalcResult recalc = recalculate(ws, ws.chart, inputs, feedback);
+        records = recalc.recordCount;
+        result.totalCost = recalc.chart.totalCost;
+        result.costText = recalc.chart.costText;
+    }
+    switch (o.format) {
+    case Format::Json:
+        out.text = jsonReport(ws, result, runSettings.byteUnit, records);
+        break;
+    case Format::Csv:
+        out.text = csvReport(ws);
+        break;
+    case Format::Text:
+        out.text = clipboardReport(ws, o, captureWindowForReport(window));
+        break;
+    }
     if (result.failure) {
         out.exitCode = 1;
         out.errorText += *result.failure;

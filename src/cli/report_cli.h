@@ -3,13 +3,14 @@
 #include "feedback.h"
 #include "ingest/analysis_run.h"
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace vdx::cli {
 
-enum class Format { Text, Json };
+enum class Format { Text, Json, Csv };
 enum class Command { Analyse, Import, AddFilter };
 
 struct Options {
@@ -27,6 +28,25 @@ struct Options {
     std::string remotePath;
     bool cpuGiven = false;
     bool resolvGiven = false;
+
+    // View options, applied after loading and followed by a recalculation.
+    bool addressGiven = false;
+    bool addressIsSource = false;
+    int64_t address = 0;
+    bool windowGiven = false;
+    int windowBegin = 0; ///< slider positions, 10-minute steps 0..144
+    int windowEnd = 144;
+    bool outside = false;
+    DateTime day = 0;
+    bool rules = false;
+    std::optional<bool> onlyRules, mirrorRules, allRules;
+    bool viewOptions() const { return addressGiven || windowGiven || outside || day != 0 || rules; }
+
+    // The text report.
+    bool noSources = false;
+    bool noDestinations = false;
+    bool noTotal = false;
+    int unit = -1; ///< -1 plain numbers, else 0 bytes, 1 kilobytes, 2 megabytes
     DateTime firstDay = 0;
     DateTime lastDay = 0;
     RunSettings settings;

@@ -57,6 +57,19 @@ golden() {
 
 # refused CASE ARGS...: vdxreport ARGS must exit with 2, print nothing on standard output and the
 # expected complaint with the usage text on standard error.
+# report CASE SUFFIX ARGS...: vdxreport ARGS (with its own --format) must exit 0 and print
+# expected/<case>.<suffix>; for the clipboard text and the CSV summaries.
+report() {
+    local name=$1 suffix=$2
+    shift 2
+    local status=0
+    "$BIN" "$@" >"$WORK/$name.$suffix" 2>"$WORK/$name.stderr" || status=$?
+    [[ $status == 0 ]] || fail "$name" "exit status $status, expected 0"
+    if [[ $UPDATE == 1 ]]; then cp "$WORK/$name.$suffix" "$EXPECTED/$name.$suffix"; fi
+    compare "$name" "$suffix" "$WORK/$name.$suffix"
+    compare "$name" stderr "$WORK/$name.stderr"
+}
+
 refused() {
     local name=$1
     shift
@@ -86,16 +99,21 @@ refused args_no_mask --path "$DATA/worked"
 refused args_bad_date --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --from 2004-02-30
 refused args_period_too_long --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --from 2003-06-01 --to 2004-06-01
 
-# The text report holds an elapsed time, so only a few of its lines are checked.
-if [[ $UPDATE != 1 ]]; then
-    status=0
-    "$BIN" --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --format text \
-        >"$WORK/text.out" 2>"$WORK/text.err" || status=$?
-    [[ $status == 0 ]] || fail text_report "exit status $status, expected 0"
-    grep -qx 'Анализ завершен!' "$WORK/text.out" || fail text_report "no completion line"
-    grep -q '^Записей: 2, HTTP-запросов: 0, время: ' "$WORK/text.out" || fail text_report "no record count line"
-    grep -qx 'IP ист. 1, IP наз. 2' "$WORK/text.out" || fail text_report "no address count line"
+# View options: the records are narrowed after loading and summed again.
+golden view_destination 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-08 \
+    --address dst:10.0.0.1
+golden view_window_outside 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-08 \
+    --window 08:00-18:00 --outside
+golden view_day 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-08 --day 2004-01-06
+# The clipboard report and the CSV summaries.
+report text_plain txt --path "$DATA/hosts" --mask 'pack%Y%m%d.txt' --host-path "$DATA/hosts" \
+    --host-mask 'http%Y%m%d.txt' --from 2004-01-05 --format text
+report text_kilobytes_destinations txt --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 \
+    --to 2004-01-08 --format text --unit kb --no-src --window 08:00-18:00
+report csv_summaries csv --path "$DATA/hosts" --mask 'pack%Y%m%d.txt' --host-path "$DATA/hosts" \
+    --host-mask 'http%Y%m%d.txt' --from 2004-01-05 --format csv
 
+if [[ $UPDATE != 1 ]]; then
     status=0
     "$BIN" --help >"$WORK/help.out" 2>&1 || status=$?
     [[ $status == 0 ]] || fail help "exit status $status, expected 0"

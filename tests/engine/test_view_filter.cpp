@@ -87,6 +87,21 @@ INSTANTIATE_TEST_SUITE_P(EightToSix, WindowBoundaries,
                                            WindowCase{"Outside", WindowMode::Outside, "1001"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ViewFilterTest, ARecordExactlyOnABoundaryIsOnTheBoundaryWhateverItsDate) {
+    // A date added to 08:00:00 leaves the fraction a little above or below 1/3 depending on the
+    // date; the window must still see the record exactly on its boundary.
+    std::vector<RowId> rows;
+    for (int d = 0; d < 400; ++d)
+        rows.push_back(add(encodeDate(2004, 1, 1) + d + encodeTime(8, 0, 0), "10.0.0.1", "10.0.0.2"));
+    filter.setWindowBegin(slider(48));
+    filter.setWindowEnd(slider(108));
+    for (WindowMode mode : {WindowMode::Inside, WindowMode::Outside}) {
+        filter.setWindowMode(mode);
+        EXPECT_EQ(verdicts(rows), std::string(rows.size(), '0'))
+            << "strict comparisons hide a record at 08:00:00";
+    }
+}
+
 TEST_F(ViewFilterTest, WholeDayWindowMakesNoTimeTest) {
     const std::vector<RowId> rows = {add(at(0, 0, 0), "10.0.0.1", "192.168.1.5"),
                                      add(at(23, 59, 59), "10.0.0.1", "192.168.1.5")};

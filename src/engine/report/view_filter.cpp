@@ -1,5 +1,8 @@
 #include "view_filter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "present/datetime_format.h"
 #include "report/rules.h"
 #include "tables/schemas.h"
@@ -14,11 +17,13 @@ void ViewFilter::selectAddress(AddressSide side, Address address) {
 
 void ViewFilter::setWindowBegin(double begin) {
     m_begin = begin;
+    m_beginMs = std::llround(begin * kMsPerDay);
     m_windowOn = m_begin != 0 || m_end != 1;
 }
 
 void ViewFilter::setWindowEnd(double end) {
     m_end = end;
+    m_endMs = std::llround(end * kMsPerDay);
     m_windowOn = m_begin != 0 || m_end != 1;
 }
 
@@ -31,9 +36,13 @@ bool ViewFilter::accepts(const RecordTable& log, RowId row) const {
         const DateTime time = log.realAt(row, LogField::Time);
         const int64_t day = wholeDays(time);
         if (m_windowOn) {
-            const double t = time - static_cast<double>(day);
-            const bool in =
-                m_mode == WindowMode::Inside ? (m_begin < t && t < m_end) : (t < m_begin || t > m_end);
+            // Whole milliseconds: a date added to a time of day leaves it a little above or below
+            // the exact fraction, which would put a record at exactly 08:00:00 on either side of an
+            // 08:00 boundary depending on its date.
+            const int64_t t =
+                std::min<int64_t>(std::llround((time - static_cast<double>(day)) * kMsPerDay), kMsPerDay - 1);
+            const bool in = m_mode == WindowMode::Inside ? (m_beginMs < t && t < m_endMs)
+                                                         : (t < m_beginMs || t > m_endMs);
             if (!in) return false;
         }
         if (m_day != 0 && day != m_day) return false;
@@ -64,6 +73,8 @@ void ViewFilter::reset() {
     m_addressOn = false;
     m_begin = 0;
     m_end = 1;
+    m_beginMs = 0;
+    m_endMs = kMsPerDay;
     m_windowOn = false;
     m_day = 0;
     m_rulesOn = false;

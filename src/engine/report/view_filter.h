@@ -77,6 +77,9 @@ private:
     AddressSide m_side = AddressSide::Destination;
     Address m_address = 0;
     double m_begin = 0;
+    static constexpr int64_t kMsPerDay = 86400000;
+    int64_t m_beginMs = 0;
+    int64_t m_endMs = kMsPerDay;
     double m_end = 1;
     bool m_windowOn = false;
     WindowMode m_mode = WindowMode::Inside;
