@@ -369,7 +369,8 @@ void MainWindow::sbAnalizClick() {
     sbAnaliz->setText(QStringLiteral("Стоп!"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setWindowTitle(m_baseCaption);
-    m_display.logTimePattern = first < last ? kLogPeriodTimePattern : kLogDayTimePattern;
+    const GridLayout layout = gridLayoutFor(first, last, m_settings.PozCountDay);
+    m_display.logTimePattern = layout.timePattern;
 
     RunSettings run;
     run.cpuUsage = m_settings.CPUsage;
@@ -379,6 +380,10 @@ void MainWindow::sbAnalizClick() {
 
     QApplication::restoreOverrideCursor();
     sbAnaliz->setText(QStringLiteral("&Aнализ"));
+    dbgLog->setColumnWidth(0, layout.protoWidth);
+    dbgLog->setColumnWidth(1, layout.srcWidth);
+    dbgLog->setColumnWidth(4, layout.dstWidth);
+    dbgLog->setColumnWidth(9, layout.timeWidth);
     dbgLog->setColumnHidden(2, !m_ws.state.macSeen);
     dbgLog->setColumnHidden(5, !m_ws.state.macSeen);
     dbgLog->setColumnHidden(10, !m_ws.state.tosSeen);

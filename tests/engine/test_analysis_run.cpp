@@ -418,3 +418,32 @@ TEST_F(AnalysisRunTest, ClearingEmptiesResultsAndPausesPerTable) {
 
 } // namespace
 } // namespace vdx::test
+
+namespace vdx::test {
+namespace {
+
+TEST(GridLayout, OneDayPutsTheDayCountBeforeTheRecordCountLongerPeriodsFollowTheSetting) {
+    const DateTime jan5 = encodeDate(2004, 1, 5), jan31 = encodeDate(2004, 1, 31);
+    struct Case {
+        DateTime first, last;
+        int poz;
+        const char* pattern;
+        int position, timeWidth, protoWidth;
+    } cases[] = {
+        {jan5, jan5, 2, "hh:nn:ss", 4, 53, 56},
+        {jan31, jan5, 2, "hh:nn:ss", 4, 53, 56}, // last day before the first: laid out as one day
+        {jan5, jan31, 2, "hh:nn:ss dd.mm", 1, 78, 35},
+        {jan5, jan31, 6, "hh:nn:ss dd.mm", 5, 78, 35},
+        {jan5, jan31, 0, "hh:nn:ss dd.mm", 0, 78, 35}, // out of range: kept within the grid
+    };
+    for (const Case& c : cases) {
+        const GridLayout layout = gridLayoutFor(c.first, c.last, c.poz);
+        EXPECT_EQ(layout.timePattern, c.pattern);
+        EXPECT_EQ(layout.dayColumnPosition, c.position);
+        EXPECT_EQ(layout.timeWidth, c.timeWidth);
+        EXPECT_EQ(layout.protoWidth, c.protoWidth);
+    }
+}
+
+} // namespace
+} // namespace vdx::test

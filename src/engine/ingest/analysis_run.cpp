@@ -29,6 +29,26 @@ std::string periodCaptionSuffix(DateTime firstDay, DateTime lastDay) {
            formatDateTimeText("dd mmm yy", lastDay) + "]";
 }
 
+GridLayout gridLayoutFor(DateTime firstDay, DateTime lastDay, int pozCountDay, int summaryColumns) {
+    GridLayout layout;
+    if (!(firstDay < lastDay)) {
+        layout.timePattern = "hh:nn:ss";
+        layout.timeWidth = 53;
+        layout.dstWidth = 90;
+        layout.srcWidth = 90;
+        layout.protoWidth = 56;
+        layout.dayColumnPosition = summaryColumns - 2;
+    } else {
+        layout.timePattern = "hh:nn:ss dd.mm";
+        layout.timeWidth = 78;
+        layout.dstWidth = 88;
+        layout.srcWidth = 88;
+        layout.protoWidth = 35;
+        layout.dayColumnPosition = std::clamp(pozCountDay, 1, summaryColumns) - 1;
+    }
+    return layout;
+}
+
 std::string errorReportText(const std::vector<std::string>& errors) {
     std::string text;
     size_t shown = errors.size();

@@ -51,6 +51,21 @@ struct AnalysisResult {
     std::vector<std::string> chartRefusals;
 };
 
+/// How the grids are laid out for the analysed period: the traffic grid's time pattern and
+/// column widths, and where the day-count column of the summary grids goes.
+struct GridLayout {
+    std::string timePattern; ///< "hh:nn:ss" for one day, "hh:nn:ss dd.mm" for longer periods
+    int timeWidth = 0;       ///< pixel widths of the traffic grid's Time, Dst_IP, Src_IP, Proto
+    int dstWidth = 0;
+    int srcWidth = 0;
+    int protoWidth = 0;
+    int dayColumnPosition = 0; ///< 0-based place of "Дн." in the summary grids
+};
+
+/// One day (first day not before the last): the day count goes just before the record count;
+/// longer periods: at the place the setting PozCountDay (1-based) gives.
+GridLayout gridLayoutFor(DateTime firstDay, DateTime lastDay, int pozCountDay, int summaryColumns = 6);
+
 inline constexpr const char* kPeriodTooLong = "Выбран слишком большой период. Максимальный период 1 год.";
 inline constexpr const char* kErrorReportCaption = "Обнаруженные ошибки в Log-файлах!";
 
