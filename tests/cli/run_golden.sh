@@ -104,6 +104,12 @@ golden view_destination 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 20
     --address dst:10.0.0.1
 golden view_window_outside 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-08 \
     --window 08:00-18:00 --outside
+# A ticked hide rule from the settings file (with "all rules" off, since a record can never match
+# every rule and escape a hide rule): without the mirror only the destination side is tested.
+golden view_rules_no_mirror 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-08 \
+    --ini "$DATA/rules.ini" --data "$WORK/no-data" --rules --no-mirror --any-rule
+golden view_rules_mirror 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-08 \
+    --ini "$DATA/rules.ini" --data "$WORK/no-data" --rules --any-rule
 golden view_day 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-08 --day 2004-01-06
 # The clipboard report and the CSV summaries.
 report text_plain txt --path "$DATA/hosts" --mask 'pack%Y%m%d.txt' --host-path "$DATA/hosts" \
