@@ -611,18 +611,6 @@ void storeField(RecordTable& table, int f, const std::optional<std::string>& fie
     }
 }
 
-// Keeps the table's views still while it is filled.
-class DisplaySuspension {
-public:
-    explicit DisplaySuspension(RecordTable& table) : m_table(table) { m_table.suspendDisplay(); }
-    ~DisplaySuspension() { m_table.resumeDisplay(); }
-    DisplaySuspension(const DisplaySuspension&) = delete;
-    DisplaySuspension& operator=(const DisplaySuspension&) = delete;
-
-private:
-    RecordTable& m_table;
-};
-
 } // namespace
 
 std::optional<std::string> loadTableFile(RecordTable& table, const std::string& path) {

@@ -99,24 +99,6 @@ std::string missingFilesNote(int packet, int host) {
     return note;
 }
 
-// Suspends the views of every table for the length of a run.
-class DisplaySuspension {
-public:
-    explicit DisplaySuspension(Workspace& ws) : m_tables(ws.tables()) {
-        for (RecordTable* t : m_tables)
-            t->suspendDisplay();
-    }
-    ~DisplaySuspension() { resume(); }
-    void resume() {
-        for (RecordTable* t : m_tables)
-            t->resumeDisplay();
-        m_tables.clear();
-    }
-
-private:
-    std::vector<RecordTable*> m_tables;
-};
-
 } // namespace
 
 AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firstDay, DateTime lastDay,
@@ -148,7 +130,7 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
     result.singleDay = !(st.firstDay < st.lastDay);
     result.recordCountText = "нет";
 
-    DisplaySuspension suspension(ws);
+    DisplaySuspension suspension(ws.tables());
     try {
         clearResults(ws, st.cpuUsage, feedback);
         ws.accumulator.prepare();

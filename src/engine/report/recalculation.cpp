@@ -23,26 +23,6 @@ std::string currentCurrency(const RecordTable& filters) {
 
 namespace {
 
-// Keeps the views of every table still while the summaries and the chart are rebuilt.
-class DisplaySuspension {
-public:
-    explicit DisplaySuspension(Workspace& ws) : m_tables(ws.tables()) {
-        for (RecordTable* t : m_tables)
-            t->suspendDisplay();
-    }
-    ~DisplaySuspension() { resume(); }
-    DisplaySuspension(const DisplaySuspension&) = delete;
-    DisplaySuspension& operator=(const DisplaySuspension&) = delete;
-    void resume() {
-        for (RecordTable* t : m_tables)
-            t->resumeDisplay();
-        m_tables.clear();
-    }
-
-private:
-    std::vector<RecordTable*> m_tables;
-};
-
 // The fields a recalculation reads, for a block of rows at a time. In a table ordered by another
 // column the rows lie scattered in memory; reading a whole block before summing it lets those
 // reads overlap instead of waiting for each other.
@@ -83,7 +63,7 @@ RecalcResult recalculate(Workspace& ws, ChartSeries& chart, const RecalcInputs& 
     resetSummaries(ws.mSrc, ws.mDst, ws.accumulator, ws.totals);
     chart.reset();
     ws.accumulator.prepare();
-    DisplaySuspension suspension(ws);
+    DisplaySuspension suspension(ws.tables());
 
     const CostModel cost = CostModel::forCurrentFilterSet(ws.mFilter, ws.mPrice);
     ChartRequest request;

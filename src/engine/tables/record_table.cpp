@@ -65,6 +65,23 @@ std::string plainReal(double v) {
     return std::string(buf, r.ptr);
 }
 
+// A value as plain text: decimal numbers, "True"/"False", texts as stored, empty for null.
+std::string plainText(const Cell& c) {
+    switch (c.kind()) {
+    case Cell::Kind::Null:
+        return {};
+    case Cell::Kind::Int:
+        return std::to_string(c.intValue());
+    case Cell::Kind::Real:
+        return plainReal(c.realValue());
+    case Cell::Kind::Bool:
+        return c.boolValue() ? "True" : "False";
+    case Cell::Kind::Text:
+        return std::string(c.textValue());
+    }
+    return {};
+}
+
 template <typename T> int threeWay(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -284,20 +301,7 @@ Cell RecordTable::cellAt(RowId row, int f) const {
 
 std::string RecordTable::displayText(RowId row, int f) const {
     if (const auto& hook = m_displayHooks[size_t(f)]) return hook(*this, row, f);
-    const Cell c = cellAt(row, f);
-    switch (c.kind()) {
-    case Cell::Kind::Null:
-        return {};
-    case Cell::Kind::Int:
-        return std::to_string(c.intValue());
-    case Cell::Kind::Real:
-        return plainReal(c.realValue());
-    case Cell::Kind::Bool:
-        return c.boolValue() ? "True" : "False";
-    case Cell::Kind::Text:
-        return std::string(c.textValue());
-    }
-    return {};
+    return plainText(cellAt(row, f));
 }
 
 void RecordTable::setDisplayHook(int f, DisplayHook hook) {
@@ -1016,20 +1020,7 @@ bool RecordTable::asBool(int f) const {
 }
 
 std::string RecordTable::asText(int f) const {
-    const Cell c = cell(f);
-    switch (c.kind()) {
-    case Cell::Kind::Null:
-        return {};
-    case Cell::Kind::Int:
-        return std::to_string(c.intValue());
-    case Cell::Kind::Real:
-        return plainReal(c.realValue());
-    case Cell::Kind::Bool:
-        return c.boolValue() ? "True" : "False";
-    case Cell::Kind::Text:
-        return std::string(c.textValue());
-    }
-    return {};
+    return plainText(cell(f));
 }
 
 // --- display and observers ----------------------------------------------------------------------

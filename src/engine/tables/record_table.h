@@ -288,6 +288,28 @@ private:
     std::vector<std::vector<uint8_t>> m_nulls;
 };
 
+/// Keeps the views of tables from following their changes while a long operation runs; they
+/// catch up once, when it ends (or at resume()).
+class DisplaySuspension {
+public:
+    explicit DisplaySuspension(std::vector<RecordTable*> tables) : m_tables(std::move(tables)) {
+        for (RecordTable* t : m_tables)
+            t->suspendDisplay();
+    }
+    explicit DisplaySuspension(RecordTable& table) : DisplaySuspension(std::vector<RecordTable*>{&table}) {}
+    ~DisplaySuspension() { resume(); }
+    DisplaySuspension(const DisplaySuspension&) = delete;
+    DisplaySuspension& operator=(const DisplaySuspension&) = delete;
+    void resume() {
+        for (RecordTable* t : m_tables)
+            t->resumeDisplay();
+        m_tables.clear();
+    }
+
+private:
+    std::vector<RecordTable*> m_tables;
+};
+
 /// Failure texts of the store.
 namespace store_text {
 inline constexpr const char* kClosedDataset =
