@@ -303,6 +303,8 @@ public:
         m_texts.emplace_back(); // id 0: null
         m_short.assign(64, ShortSlot{});
         m_shortUsed = 0;
+        m_lastKey = 0;
+        m_lastId = 0;
     }
 
 private:
@@ -319,6 +321,13 @@ private:
 
     uint32_t internShort(std::string_view s) {
         const uint64_t key = shortKey(s);
+        if (key == m_lastKey) return m_lastId; // consecutive records mostly repeat a value
+        m_lastKey = key;
+        m_lastId = internShortSlow(s, key);
+        return m_lastId;
+    }
+
+    uint32_t internShortSlow(std::string_view s, uint64_t key) {
         size_t mask = m_short.size() - 1;
         size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
         for (;; i = (i + 1) & mask) {
@@ -357,6 +366,8 @@ private:
     std::unordered_map<std::string_view, uint32_t> m_ids; // texts longer than 7 bytes
     std::vector<ShortSlot> m_short;
     size_t m_shortUsed = 0;
+    uint64_t m_lastKey = 0;
+    uint32_t m_lastId = 0;
 };
 
 } // namespace vdx::detail

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 
 namespace vdx {
@@ -257,31 +258,14 @@ void RecordTable::storeCell(size_t row, int f, Cell value) {
     }
 }
 
-bool RecordTable::isNullAt(RowId row, int f) const {
-    const Column& col = m_columns[size_t(f)];
-    if (m_schema.fields[size_t(f)].type == FieldType::Text) return col.ints.get(row) == 0;
-    return col.nulls.test(row);
+int64_t RecordTable::textAsInt(RowId row, int f) const {
+    int64_t v = 0;
+    parseDecimalInt(textAt(row, f), v);
+    return v;
 }
 
-int64_t RecordTable::intAt(RowId row, int f) const {
-    const Column& col = m_columns[size_t(f)];
-    const FieldType t = m_schema.fields[size_t(f)].type;
-    if (storesReal(t)) return static_cast<int64_t>(col.reals[row]);
-    if (t == FieldType::Text) {
-        int64_t v = 0;
-        parseDecimalInt(col.pool.text(uint32_t(col.ints.get(row))), v);
-        return v;
-    }
-    return col.ints.get(row);
-}
-
-double RecordTable::realAt(RowId row, int f) const {
-    const Column& col = m_columns[size_t(f)];
-    const FieldType t = m_schema.fields[size_t(f)].type;
-    if (storesReal(t)) return col.reals[row];
-    if (t == FieldType::Text)
-        return std::strtod(std::string(col.pool.text(uint32_t(col.ints.get(row)))).c_str(), nullptr);
-    return static_cast<double>(col.ints.get(row));
+double RecordTable::textAsReal(RowId row, int f) const {
+    return std::strtod(std::string(textAt(row, f)).c_str(), nullptr);
 }
 
 std::string_view RecordTable::textAt(RowId row, int f) const {
@@ -614,6 +598,53 @@ int RecordTable::compareRows(RowId a, RowId b, std::span<const int> fields) cons
     return 0;
 }
 
+void RecordTable::sortOneField(int f, bool descending) const {
+    // Empty values come first (last when descending); ties keep append order. Each row's key is
+    // read into a plain array, and a column that is already in order (the traffic table by time,
+    // as the logs write it) is recognised in one pass and needs no sort at all.
+    const FieldType t = m_schema.fields[size_t(f)].type;
+    // Sorts m_orderRows (append order on entry) by the key of each row, unless the keys are in
+    // order already; only then are they copied into an array.
+    auto sortBy = [&](auto keyOf) {
+        bool ordered = true;
+        for (RowId r = 1; r < m_rows && ordered; ++r)
+            ordered = !(descending ? keyOf(r - 1) < keyOf(r) : keyOf(r) < keyOf(r - 1));
+        if (ordered) return;
+        using Key = decltype(keyOf(RowId(0)));
+        std::vector<Key> keys(m_rows);
+        for (RowId r = 0; r < m_rows; ++r)
+            keys[r] = keyOf(r);
+        std::sort(m_orderRows.begin(), m_orderRows.end(), [&](RowId a, RowId b) {
+            if (keys[a] != keys[b]) return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+            return a < b;
+        });
+    };
+    if (storesReal(t)) {
+        sortBy([&](RowId r) {
+            return isNullAt(r, f) ? -std::numeric_limits<double>::infinity() : realAt(r, f);
+        });
+    } else if (t == FieldType::Text) {
+        // Texts sort by the rank of their interned value among all values, without letter case.
+        const auto& pool = m_columns[size_t(f)].pool;
+        std::vector<uint32_t> ids(pool.size());
+        std::iota(ids.begin(), ids.end(), 0u);
+        std::stable_sort(ids.begin() + 1, ids.end(), [&](uint32_t x, uint32_t y) {
+            return compareFolded(pool.text(x), pool.text(y)) < 0;
+        });
+        std::vector<uint32_t> ranks(pool.size(), 0);
+        uint32_t rank = 0;
+        for (size_t i = 1; i < ids.size(); ++i) {
+            if (i > 1 && compareFolded(pool.text(ids[i - 1]), pool.text(ids[i])) != 0) ++rank;
+            ranks[ids[i]] = rank + 1;
+        }
+        const auto& column = m_columns[size_t(f)].ints;
+        sortBy([&](RowId r) { return ranks[size_t(column.get(r))]; });
+    } else {
+        // An empty value takes the lowest key; a stored INT64_MIN sorts with the empty values.
+        sortBy([&](RowId r) { return isNullAt(r, f) ? INT64_MIN : intAt(r, f); });
+    }
+}
+
 const std::vector<RowId>& RecordTable::order() const {
     if (m_orderValid || m_orderKind == OrderKind::Natural) return m_orderRows;
     m_orderRows.resize(m_rows);
@@ -627,66 +658,7 @@ const std::vector<RowId>& RecordTable::order() const {
         descending = m_sortDescending;
     }
     if (fields.size() == 1) {
-        // One field: sort on extracted keys; empty values come first, ties keep append order.
-        const int f = fields[0];
-        const FieldType t = m_schema.fields[size_t(f)].type;
-        struct Key {
-            int64_t i;
-            double d;
-            RowId row;
-        };
-        std::vector<Key> keys(storesReal(t) || t == FieldType::Text ? m_rows : 0);
-        std::vector<int64_t> ranks;
-        if (t == FieldType::Text) {
-            const auto& pool = m_columns[size_t(f)].pool;
-            std::vector<uint32_t> ids(pool.size());
-            std::iota(ids.begin(), ids.end(), 0u);
-            std::stable_sort(ids.begin() + 1, ids.end(), [&](uint32_t x, uint32_t y) {
-                return compareFolded(pool.text(x), pool.text(y)) < 0;
-            });
-            ranks.assign(pool.size(), 0);
-            int64_t rank = 0;
-            for (size_t i = 1; i < ids.size(); ++i) {
-                if (i > 1 && compareFolded(pool.text(ids[i - 1]), pool.text(ids[i])) != 0) ++rank;
-                ranks[ids[i]] = rank + 1;
-            }
-        }
-        const bool integerKey = !storesReal(t) && t != FieldType::Text;
-        if (!integerKey) {
-            for (RowId r = 0; r < m_rows; ++r) {
-                Key& k = keys[r];
-                k.row = r;
-                const bool null = isNullAt(r, f);
-                k.i = null ? 0 : 1;
-                k.d = null ? 0.0
-                           : (t == FieldType::Text ? double(ranks[size_t(m_columns[size_t(f)].ints.get(r))])
-                                                   : realAt(r, f));
-            }
-        }
-        if (integerKey) {
-            std::vector<std::pair<int64_t, RowId>> ik(m_rows);
-            for (RowId r = 0; r < m_rows; ++r) {
-                const bool null = isNullAt(r, f);
-                ik[r] = {null ? INT64_MIN : intAt(r, f), r};
-            }
-            // A null sorts before every value; INT64_MIN as a stored value is told apart by the null mask.
-            std::sort(ik.begin(), ik.end(), [&](const auto& x, const auto& y) {
-                const bool xn = isNullAt(x.second, f), yn = isNullAt(y.second, f);
-                if (xn != yn) return descending ? yn : xn;
-                if (x.first != y.first) return descending ? x.first > y.first : x.first < y.first;
-                return x.second < y.second;
-            });
-            for (RowId r = 0; r < m_rows; ++r)
-                m_orderRows[r] = ik[r].second;
-        } else {
-            std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
-                if (x.i != y.i) return descending ? x.i > y.i : x.i < y.i;
-                if (x.d != y.d) return descending ? x.d > y.d : x.d < y.d;
-                return x.row < y.row;
-            });
-            for (RowId r = 0; r < m_rows; ++r)
-                m_orderRows[r] = keys[r].row;
-        }
+        sortOneField(fields[0], descending);
     } else {
         std::stable_sort(m_orderRows.begin(), m_orderRows.end(), [&](RowId a, RowId b) {
             const int c = compareRows(a, b, fields);

@@ -80,9 +80,39 @@ public:
     size_t storedRows() const { return m_rows; }
 
     // --- direct reading of a stored row (no open check; used by hot loops and views) ------------
-    bool isNullAt(RowId row, int f) const;
-    int64_t intAt(RowId row, int f) const;
-    double realAt(RowId row, int f) const;
+    bool isNullAt(RowId row, int f) const {
+        const Column& col = m_columns[size_t(f)];
+        if (m_schema.fields[size_t(f)].type == FieldType::Text) return col.ints.get(row) == 0;
+        return col.nulls.test(row);
+    }
+    int64_t intAt(RowId row, int f) const {
+        const Column& col = m_columns[size_t(f)];
+        switch (m_schema.fields[size_t(f)].type) {
+        case FieldType::Double:
+        case FieldType::DateTime:
+        case FieldType::Date:
+        case FieldType::Time:
+            return static_cast<int64_t>(col.reals[row]);
+        case FieldType::Text:
+            return textAsInt(row, f);
+        default:
+            return col.ints.get(row);
+        }
+    }
+    double realAt(RowId row, int f) const {
+        const Column& col = m_columns[size_t(f)];
+        switch (m_schema.fields[size_t(f)].type) {
+        case FieldType::Double:
+        case FieldType::DateTime:
+        case FieldType::Date:
+        case FieldType::Time:
+            return col.reals[row];
+        case FieldType::Text:
+            return textAsReal(row, f);
+        default:
+            return static_cast<double>(col.ints.get(row));
+        }
+    }
     bool boolAt(RowId row, int f) const { return intAt(row, f) != 0; }
     std::string_view textAt(RowId row, int f) const;
     Cell cellAt(RowId row, int f) const;
@@ -186,6 +216,8 @@ private:
     };
 
     void requireOpen() const;
+    int64_t textAsInt(RowId row, int f) const;
+    double textAsReal(RowId row, int f) const;
     void storeCell(size_t row, int f, Cell value); // row == m_rows appends
     Cell convertForField(int f, Cell value, std::string& scratch) const;
     void commitBuffer(RowId target);
@@ -194,6 +226,7 @@ private:
     int compareRows(RowId a, RowId b, std::span<const int> fields) const;
     int compareCellToRow(const Cell& key, RowId row, int f) const;
     const std::vector<RowId>& order() const;
+    void sortOneField(int f, bool descending) const;
     void invalidateOrders();
     void rangeBounds(size_t& lo, size_t& hi) const;
     RowId rowAtPosition(size_t pos) const;
