@@ -3,6 +3,7 @@
 // that every stored set got the next ID, and that the path split keeps the text it was given.
 
 #include "config/filter_sets.h"
+#include "fuzz_input.h"
 #include "tables/schemas.h"
 
 #include <cstdint>
@@ -13,36 +14,11 @@
 #include <unistd.h>
 
 using namespace vdx;
+using vdx::fuzz::scratchPath;
+using vdx::fuzz::violated;
+using vdx::fuzz::writeScratch;
 
 namespace {
-
-[[noreturn]] void violated(const char* rule) {
-    std::fprintf(stderr, "invariant violated: %s\n", rule);
-    std::abort();
-}
-
-// The path of this process's scratch file, made once and removed at exit.
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/vdx-fuzz-import-XXXXXX";
-        const int fd = ::mkstemp(templ.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        static std::string removeAtExit;
-        removeAtExit = templ;
-        std::atexit([] { ::unlink(removeAtExit.c_str()); });
-        return templ;
-    }();
-    return path;
-}
-
-void writeScratch(const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(scratchPath().c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
-}
 
 // The folder and the template put back together give the path again.
 void checkSplit(std::string_view path) {
@@ -62,7 +38,7 @@ void checkSplit(std::string_view path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeScratch(data, size);
+    writeScratch(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     checkSplit(text.substr(0, 300));
     rangeToMask(text.substr(0, 64));
