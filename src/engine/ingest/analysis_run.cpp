@@ -208,7 +208,7 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
 
     const auto elapsed = std::chrono::steady_clock::now() - started;
     result.elapsedMs = std::chrono::duration<double, std::milli>(elapsed).count();
-    result.elapsedText = formatDateTimeText("nn:ss,zzz", result.elapsedMs / 86400000.0);
+    result.elapsedText = elapsedTimeText(result.elapsedMs);
     feedback.showStatus(result.statusText);
     feedback.setStopFlag(true);
     return result;

@@ -25,4 +25,9 @@ std::string formatDateTimeText(std::string_view pattern, DateTime t);
 /// Appends what formatDateTimeText returns.
 void appendDateTimeText(std::string& out, std::string_view pattern, DateTime t);
 
+/// A duration in milliseconds as the status bar shows it: "nn:ss,zzz" (minutes within the hour).
+inline std::string elapsedTimeText(double milliseconds) {
+    return formatDateTimeText("nn:ss,zzz", milliseconds / 86400000.0);
+}
+
 } // namespace vdx

@@ -128,7 +128,7 @@ RecalcResult recalculate(Workspace& ws, ChartSeries& chart, const RecalcInputs& 
 
     const auto elapsed = std::chrono::steady_clock::now() - started;
     result.elapsedMs = std::chrono::duration<double, std::milli>(elapsed).count();
-    result.elapsedText = formatDateTimeText("nn:ss,zzz", result.elapsedMs / 86400000.0);
+    result.elapsedText = elapsedTimeText(result.elapsedMs);
     result.statusText = std::string(kRecalcDone);
     feedback.showStatus(kRecalcDone);
     return result;
