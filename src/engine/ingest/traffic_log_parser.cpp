@@ -17,48 +17,6 @@ namespace {
 
 using namespace logtext;
 
-// Dotted quads are read directly; anything unusual goes through the general conversion.
-ConvError readAddress(std::string_view text, Address& out) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    uint32_t value = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (p == end) return parseAddress(text, out);
-        uint32_t octet = uint32_t(*p) - '0';
-        if (octet > 9) return parseAddress(text, out);
-        ++p;
-        for (int more = 0; more < 2 && p != end; ++more) {
-            const uint32_t d = uint32_t(*p) - '0';
-            if (d > 9) break;
-            octet = octet * 10 + d;
-            ++p;
-        }
-        if (octet > 255) return parseAddress(text, out);
-        value = value << 8 | octet;
-        if (part < 3) {
-            if (p == end || *p != '.') return parseAddress(text, out);
-            ++p;
-        }
-    }
-    if (p != end) return parseAddress(text, out);
-    out = Address(value);
-    return ConvError::None;
-}
-
-ConvError readPort(std::string_view text, Port& out) {
-    if (!text.empty() && text.size() <= 5 && text[0] >= '0' && text[0] <= '9') {
-        uint32_t v = 0;
-        size_t i = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-            v = v * 10 + uint32_t(text[i] - '0');
-        if (i == text.size() && v <= 65535) {
-            out = Port(v);
-            return ConvError::None;
-        }
-    }
-    return parsePort(text, out);
-}
-
 bool contains(std::string_view line, std::string_view what) {
     return line.find(what) != std::string_view::npos;
 }
@@ -179,8 +137,8 @@ void TrafficLogParser::readRecord(std::string_view line, bool doubleSpace) {
     m_fb.pump();
     Address dstIp = 0, srcIp = 0;
     Port dstP = 0, srcP = 0;
-    for (ConvError e : {readAddress(dst, dstIp), readAddress(src, srcIp), readPort(dstPort, dstP),
-                        readPort(srcPort, srcP)}) {
+    for (ConvError e : {parseAddress(dst, dstIp), parseAddress(src, srcIp), parsePort(dstPort, dstP),
+                        parsePort(srcPort, srcP)}) {
         if (e == ConvError::Range) throw RunFailure(kRangeCheckText);
         if (e == ConvError::Conversion) {
             m_st.errors.push_back(lineError(m_dateText, m_timeText, src, dst, notIntegerTail(received)));
