@@ -6,25 +6,40 @@
 #include "config/table_file.h"
 #include "ingest/analysis_run.h"
 #include "present/display_hooks.h"
+#include "report/periods.h"
+#include "report/recalculation.h"
+#include "tables/title_sort.h"
 #include "workspace.h"
 
 #include <QMainWindow>
 
 #include <memory>
 
+class QActionGroup;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
+class QStackedWidget;
 class QTableView;
+class QToolButton;
 
 namespace vdx {
 
+class AboutDialog;
+class ChartPanel;
+class CopyDialog;
+class LinkLabel;
 class RecordTableModel;
+class RulesWindow;
+class WindowSlider;
 class WindowFeedback;
 
 /// The analyser's main window: the period, the analysis command, the summary grids, the traffic
-/// grid, the totals and the status bar.
+/// and HTTP grids, the chart, the view filter with its time-of-day window, and the status bar.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -35,29 +50,72 @@ public:
     /// current, as "Выбор" does.
     void addSingleFileSet(const std::string& file);
     void setPeriod(DateTime first, DateTime last);
+    Period period() const;
     Workspace& workspace() { return m_ws; }
+    const Settings& settings() const { return m_settings; }
     bool busy() const;
+    RulesWindow* rulesWindow() const { return m_rulesWindow; }
 
 public slots:
     void sbAnalizClick();
     void sbClearClick();
     void caseLogClick();
+    /// Rebuilds summaries, totals, chart and cost from the records the view filter accepts.
+    void sbReCalcClick();
+    /// Asks what to copy and puts the report on the clipboard.
+    void sbCopy2ClipClick();
+    /// Every view criterion off, then a recalculation over all records.
+    void lClearFilterClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // --- construction (main_window.cpp) ------------------------------------------------------------
     void buildToolBar();
+    QMenu* buildPeriodMenu();
+    QMenu* buildHelpMenu();
     void buildStatusBar();
     QWidget* buildLeftColumn();
     QWidget* buildRightArea();
-    void showTotals();
-    void showSourceText();
+    QWidget* buildBottomPanel();
+    QTableView* makeSummaryGrid(RecordTableModel* model, const char* name);
     void loadStoredData();
     void applySettings();
+    void placeRulesWindow();
     void filterSetClicked(const QModelIndex& index);
     void selectCurrentFilterRow();
+    void showSourceText();
+
+    // --- results on screen (main_window_view.cpp) --------------------------------------------------
+    void showTotals();
+    void showCurrentDestination();
+    void showChart(const std::string& costText, const std::vector<std::string>& refusals);
+    void fitSummaryColumns(QTableView* grid, int dayColumnPosition);
+    void resetSummaryViews();
+    void titleClicked(QTableView* grid, int column);
+    void refreshSortMarkers();
+
+    // --- view filter, time-of-day window, chart clicks (main_window_view.cpp) ---------------------
+    /// What every change of a view criterion ends with: the traffic table re-filtered and the
+    /// description shown.
+    void applyView();
+    void resetViewFilter();
+    void summaryDoubleClicked(QTableView* grid, const QModelIndex& index);
+    void logDoubleClicked();
+    void logCellClicked(const QModelIndex& index);
+    void presetChosen(int presetIndex);
+    void firstDayPicked();
+    void lastDayPicked();
+    void beginSliderMoved(int position);
+    void endSliderMoved(int position);
+    void showWindowSliders();
+    void toggleWindowMode();
+    void chartPressed(Qt::MouseButton button, int x, int clientWidth);
+    void toggleRulesWindow();
+    void runRecalculation();
 
     Workspace m_ws;
     DisplayOptions m_display;
@@ -69,30 +127,78 @@ private:
     bool m_shown = false;
     QString m_baseCaption;
     bool m_closePending = false;
+    /// While above 0, criteria change without re-filtering; the last change re-filters once.
+    int m_viewBatch = 0;
 
+    TitleSort m_titleSort;
+    TimeWindowSliders m_sliders;
+    /// The window and its words as the clipboard report prints them.
+    ReportWindow m_reportWindow;
+
+    // tool bar
+    QToolButton* sbPeriod = nullptr;
     QDateEdit* dtpBegin = nullptr;
     QDateEdit* dtpEnd = nullptr;
     QPushButton* sbAnaliz = nullptr;
+    QPushButton* sbFTP = nullptr;
     QPushButton* sbClear = nullptr;
+    QPushButton* sbOpt = nullptr;
     QPushButton* sbExit = nullptr;
+    QToolButton* sbHelp = nullptr;
+    QList<QAction*> m_presetActions;
+
+    // left column
+    QWidget* m_filterPanel = nullptr;
+    QSplitter* m_leftSplit = nullptr;
+    LinkLabel* CaseLog = nullptr;
     QLabel* lSource = nullptr;
     QTableView* dbgFilter = nullptr;
-    RecordTableModel* m_filterModel = nullptr;
     QTableView* dbgSRC = nullptr;
     QTableView* dbgDST = nullptr;
+
+    // right area
+    QStackedWidget* m_logStack = nullptr;
     QTableView* dbgLog = nullptr;
+    QTableView* dbgHttp = nullptr;
+    ChartPanel* m_chartPanel = nullptr;
+
+    // bottom panel
+    QLabel* lDays = nullptr;
+    QLabel* lRecords = nullptr;
+    QLabel* lSum = nullptr;
     QLabel* lRecv = nullptr;
     QLabel* lSend = nullptr;
     QLabel* lIPSrc = nullptr;
     QLabel* lIPDst = nullptr;
+    QToolButton* sbReCalc = nullptr;
+    QToolButton* sbCopy2Clip = nullptr;
+    QLineEdit* ePrice = nullptr;
+    LinkLabel* lClearFilter = nullptr;
+    QLabel* lFilter = nullptr;
+    LinkLabel* lWinRule = nullptr;
+    LinkLabel* lPeriod = nullptr;
+    QLabel* lS1 = nullptr;
+    QLabel* lS = nullptr;
+    QLabel* lE1 = nullptr;
+    QLabel* lE = nullptr;
+    WindowSlider* tbPerS = nullptr;
+    WindowSlider* tbPerE = nullptr;
+
+    // status bar
     QLabel* m_panels[5] = {};
     QProgressBar* PB = nullptr;
     QProgressBar* PB1 = nullptr;
 
+    RecordTableModel* m_filterModel = nullptr;
     RecordTableModel* m_srcModel = nullptr;
     RecordTableModel* m_dstModel = nullptr;
     RecordTableModel* m_logModel = nullptr;
+    RecordTableModel* m_httpModel = nullptr;
     std::unique_ptr<WindowFeedback> m_feedback;
+
+    RulesWindow* m_rulesWindow = nullptr;
+    CopyDialog* m_copyDialog = nullptr;
+    AboutDialog* m_aboutDialog = nullptr;
 };
 
 } // namespace vdx

@@ -178,6 +178,10 @@ protected:
         m_link->resize(m_link->sizeHint() + QSize(8, 8));
         m_window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        // An earlier test may have left the pointer where the new label now lies.
+        QTest::mouseMove(&m_window, QPoint(5, 5));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(m_link, &leave);
     }
     QImage look() { return m_link->grab().toImage(); }
 

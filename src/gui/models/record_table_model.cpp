@@ -1,5 +1,7 @@
 #include "record_table_model.h"
 
+#include <algorithm>
+
 namespace vdx {
 
 RecordTableModel::RecordTableModel(RecordTable& table, std::vector<int> fields, QObject* parent)
@@ -16,6 +18,11 @@ void RecordTableModel::reload() {
     beginResetModel();
     m_rows = m_table.visibleRows();
     endResetModel();
+}
+
+int RecordTableModel::rowOf(RowId row) const {
+    const auto it = std::find(m_rows.begin(), m_rows.end(), row);
+    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
 }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const {
@@ -56,6 +63,10 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     }
+    case Qt::ForegroundRole:
+        if (m_colour)
+            if (auto c = m_colour(row, f)) return *c;
+        return {};
     case RowIdRole:
         return QVariant::fromValue<uint>(row);
     default:

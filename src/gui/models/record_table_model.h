@@ -3,7 +3,10 @@
 #include "tables/record_table.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace vdx {
@@ -23,18 +26,30 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    /// The text colour of a cell, when it has one of its own (rule colours, sum colours).
+    using CellColour = std::function<std::optional<QColor>(RowId row, int field)>;
+    void setCellColour(CellColour colour) { m_colour = std::move(colour); }
+
     RecordTable& table() const { return m_table; }
     int fieldAt(int column) const { return m_fields[size_t(column)]; }
     RowId rowIdAt(int row) const { return m_rows[size_t(row)]; }
+    /// The grid row showing a stored row, or -1.
+    int rowOf(RowId row) const;
     /// Reads the table's visible rows again.
     void reload();
 
+signals:
+    /// The table's current row moved (navigation by code or by another view).
+    void currentMoved();
+
 private:
     void tableReset() override { reload(); }
+    void currentRowChanged() override { emit currentMoved(); }
 
     RecordTable& m_table;
     std::vector<int> m_fields;
     std::vector<RowId> m_rows;
+    CellColour m_colour;
 };
 
 } // namespace vdx

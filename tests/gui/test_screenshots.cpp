@@ -1,0 +1,83 @@
+// Pictures of the window as a user sees it, taken only when VDX_SCREENSHOT_DIR names a folder
+// (scripts/screenshots.sh runs this under a virtual X server over the demo logs).
+
+#include "chart_panel.h"
+#include "main_window.h"
+#include "rules_window.h"
+
+#include "config/app_paths.h"
+#include "tables/datetime.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace vdx;
+
+namespace {
+
+QString shotDir() {
+    return qEnvironmentVariable("VDX_SCREENSHOT_DIR");
+}
+
+void save(QWidget& w, const QString& name) {
+    QTest::qWait(150);
+    w.grab().save(shotDir() + "/" + name);
+}
+
+TEST(Screenshots, MainWindowAfterDemoAnalysis) {
+    if (shotDir().isEmpty()) GTEST_SKIP() << "VDX_SCREENSHOT_DIR not set";
+    const std::string logs = qEnvironmentVariable("VDX_SCREENSHOT_LOGS").toStdString();
+    ASSERT_FALSE(logs.empty()) << "VDX_SCREENSHOT_LOGS names the demo log folder";
+    const fs::path dir = fs::temp_directory_path() / ("vdx_shots_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "data");
+    {
+        // One stored filter set over the demo logs (headers "Название", "Mask", "Локальный путь",
+        // "ID", "HostMask", "HostPath" in Windows-1251).
+        std::ofstream out(dir / "data" / "filters.cs", std::ios::binary);
+        out << "\"\xcd\xe0\xe7\xe2\xe0\xed\xe8\xe5\",\"Mask\",\"\xcb\xee\xea\xe0\xeb\xfc\xed\xfb\xe9 "
+               "\xef\xf3\xf2\xfc\",\"ID\",\"HostMask\",\"HostPath\",\r\n"
+            << "\"Demo\",\"pack%%Y%%m%%d.txt\",\"" << logs << "\",\"1\",\"http%%Y%%m%%d.txt\",\"" << logs
+            << "\",\r\n";
+    }
+    {
+        std::ofstream ini(dir / "vdxAnalyzer.ini", std::ios::binary);
+        ini << "[Main]\r\nShowRulez=0\r\nGrafShowValue=1\r\n"
+            << "[IPDst 10.0.0.* show]\r\nValue=10.0.0.*\r\nType=2\r\nColor=$0000C0\r\nChecked=1\r\nShow=1\r\n"
+            << "[PortDst 443 hide]\r\nValue=443\r\nType=3\r\nColor=$008000\r\nChecked=1\r\nShow=0\r\n";
+    }
+    MainWindow w(AppPaths{(dir / "data").string(), (dir / "vdxAnalyzer.ini").string()});
+    const DateTime today = localToday();
+    w.setPeriod(today - 6, today);
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
+    w.findChild<QPushButton*>("sbAnaliz")->click();
+    save(w, "main-days.png");
+
+    w.findChild<QToolButton*>("sbData")->click();
+    save(w, "data-table.png");
+    w.findChild<QToolButton*>("sbGraph")->click();
+
+    w.setPeriod(today - 1, today - 1);
+    w.findChild<QPushButton*>("sbAnaliz")->click();
+    save(w, "main-ten-minutes.png");
+
+    w.resize(700, 350);
+    save(w, "main-minimum.png");
+
+    w.rulesWindow()->show();
+    QTest::qWaitForWindowExposed(w.rulesWindow());
+    save(*w.rulesWindow(), "rules-window.png");
+    w.rulesWindow()->hide();
+    w.close();
+    fs::remove_all(dir);
+}
+
+} // namespace
