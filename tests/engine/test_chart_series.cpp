@@ -285,6 +285,12 @@ TEST(ChartScale, SmallAndEmptyChartsKeepTheirMaximum) {
     EXPECT_TRUE(chart.isEmpty());
     chart.moveScaleSlider(50);
     EXPECT_EQ(chart.maxValue(), 1);
+
+    // A cleared chart forgets the last build's scale: the slider cannot give it a maximum again.
+    build(chart, period(march(15), march(15)), {{march(15, 10), 10000, 0}});
+    chart.reset();
+    chart.moveScaleSlider(50);
+    EXPECT_TRUE(chart.isEmpty());
 }
 
 TEST(ChartScale, ABuildPutsTheSliderBackToZero) {

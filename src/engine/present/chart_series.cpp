@@ -24,6 +24,9 @@ void ChartSeries::clearPoints() {
 void ChartSeries::reset() {
     clearPoints();
     setMaxValue(1);
+    // The manual scale works from the last build's maximum; a cleared chart has none.
+    m_scaleMaximum = 1;
+    m_scalePosition = 0;
 }
 
 bool ChartSeries::addPoint(int64_t received, int64_t sent, DateTime start, double cost) {
