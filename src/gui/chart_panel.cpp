@@ -3,6 +3,8 @@
 #include "data_table_view.h"
 #include "trend_chart.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -73,18 +75,28 @@ ChartPanel::ChartPanel(ChartSeries& series, QWidget* parent) : QWidget(parent), 
     m_values = new QCheckBox(QStringLiteral("Значен."), this);
     m_values->setObjectName(QStringLiteral("cbValues"));
 
+    // The strip must fit under the chart of the smallest window: a size smaller type.
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_traffic, m_http, m_graph, m_data, m_line, m_bar, m_values})
+        w->setFont(small);
+    // The buttons snug around their captions.
+    for (QToolButton* b : {m_traffic, m_http, m_graph, m_data})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 10);
+
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(2);
+    strip->setSpacing(1);
     strip->addWidget(m_traffic);
     strip->addWidget(m_http);
-    strip->addSpacing(8);
+    strip->addSpacing(3);
     strip->addWidget(m_graph);
     strip->addWidget(m_data);
-    strip->addSpacing(8);
+    strip->addSpacing(3);
     strip->addWidget(m_line);
     strip->addWidget(m_bar);
-    strip->addSpacing(8);
+    strip->addSpacing(3);
     strip->addWidget(m_values);
     strip->addStretch(1);
 

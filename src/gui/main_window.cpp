@@ -352,12 +352,17 @@ QWidget* MainWindow::buildLeftColumn() {
     m_filterPanel->setObjectName(QStringLiteral("filterPanel"));
     m_filterPanel->setMinimumHeight(62);
     m_filterPanel->setMaximumHeight(186);
+    m_filterPanel->installEventFilter(this);
     auto* layout = new QVBoxLayout(m_filterPanel);
     layout->setContentsMargins(2, 2, 2, 0);
     layout->setSpacing(1);
     auto* head = new QHBoxLayout;
-    auto* title = makeLabel(QStringLiteral("Набор протоколируемых фильтров Vardex"), m_filterPanel);
+    m_filterTitle = makeLabel(QString(), m_filterPanel);
+    QLabel* title = m_filterTitle;
     title->setMinimumWidth(10);
+    QFont smaller = title->font();
+    smaller.setPointSizeF(std::max(6.0, smaller.pointSizeF() - 1));
+    title->setFont(smaller);
     head->addWidget(title, 1);
     CaseLog = makeLink(QStringLiteral("Выбор"), QStringLiteral("Выбор Log-файла"), m_filterPanel, "CaseLog");
     CaseLog->setPressLook(true);
@@ -417,6 +422,7 @@ QWidget* MainWindow::buildRightArea() {
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("rightSplit"));
     split->setMinimumWidth(400);
+    split->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     m_logStack = new QStackedWidget(split);
     m_logModel =
@@ -652,7 +658,15 @@ void MainWindow::buildStatusBar() {
     m_panels[2]->setText(QStringLiteral("00:00,000"));
 }
 
+bool MainWindow::event(QEvent* event) {
+    // The status bar's first panel belongs to the status text: a control's long hint would
+    // otherwise cover all five panels while the pointer is over it.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_filterPanel && event->type() == QEvent::Resize) elideSourceText();
     if (watched == m_panels[3] && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const int x = int(mouse->position().x());
@@ -710,12 +724,21 @@ void MainWindow::showSourceText() {
                              : QStringLiteral("Не указаны путь или маска!"));
         return;
     }
-    QString text = fromUtf8(nativePath(source.path + "\\" + source.mask));
-    lSource->setToolTip(text);
-    lSource->setText(
-        lSource->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(40, lSource->width())));
+    m_sourceText = fromUtf8(nativePath(source.path + "\\" + source.mask));
+    lSource->setToolTip(m_sourceText);
+    elideSourceText();
     if (m_chartPanel)
         m_chartPanel->setCostUnit(byteUnitFromText(m_settings.OneMb), currentCurrency(m_ws.mFilter));
+}
+
+void MainWindow::elideSourceText() {
+    // The panel's title gives way to the link beside it.
+    static const QString kTitle = QStringLiteral("Набор протоколируемых фильтров Vardex");
+    const int titleWidth = std::max(20, m_filterPanel->width() - CaseLog->sizeHint().width() - 12);
+    m_filterTitle->setText(m_filterTitle->fontMetrics().elidedText(kTitle, Qt::ElideRight, titleWidth));
+    m_filterTitle->setToolTip(m_filterTitle->text() == kTitle ? QString() : kTitle);
+    const int width = std::max(40, m_filterPanel->width() - 8);
+    lSource->setText(lSource->fontMetrics().elidedText(m_sourceText, Qt::ElideMiddle, width));
 }
 
 void MainWindow::setPeriod(DateTime first, DateTime last) {

@@ -68,6 +68,7 @@ public slots:
     void lClearFilterClick();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +89,7 @@ private:
     void filterSetClicked(const QModelIndex& index);
     void selectCurrentFilterRow();
     void showSourceText();
+    void elideSourceText();
 
     // --- results on screen (main_window_view.cpp) --------------------------------------------------
     void showTotals();
@@ -152,6 +154,8 @@ private:
     QSplitter* m_leftSplit = nullptr;
     LinkLabel* CaseLog = nullptr;
     QLabel* lSource = nullptr;
+    QString m_sourceText;
+    QLabel* m_filterTitle = nullptr;
     QTableView* dbgFilter = nullptr;
     QTableView* dbgSRC = nullptr;
     QTableView* dbgDST = nullptr;

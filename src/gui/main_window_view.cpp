@@ -99,10 +99,15 @@ void MainWindow::sbAnalizClick() {
     if (m_ws.viewFilter.rulesOn() != m_rulesWindow->useTicked() && m_ws.mLog.isOpen())
         m_ws.viewFilter.setRulesOn(m_rulesWindow->useTicked());
 
-    dbgLog->setColumnWidth(0, layout.protoWidth);
-    dbgLog->setColumnWidth(1, layout.srcWidth);
-    dbgLog->setColumnWidth(4, layout.dstWidth);
-    dbgLog->setColumnWidth(9, layout.timeWidth);
+    // The widths suit the period; a title wider than that in this font still shows whole.
+    QHeaderView* logHeader = dbgLog->horizontalHeader();
+    for (auto [column, width] :
+         {std::pair{0, layout.protoWidth}, {1, layout.srcWidth}, {4, layout.dstWidth}, {9, layout.timeWidth}})
+        dbgLog->setColumnWidth(
+            column,
+            std::max(width, logHeader->fontMetrics().horizontalAdvance(
+                                m_logModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                                14));
     dbgLog->setColumnHidden(2, !m_ws.state.macSeen);
     dbgLog->setColumnHidden(5, !m_ws.state.macSeen);
     dbgLog->setColumnHidden(10, !m_ws.state.tosSeen);
