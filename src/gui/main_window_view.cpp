@@ -228,10 +228,12 @@ void MainWindow::showChart(const std::string& costText, const std::vector<std::s
 
 void MainWindow::fitSummaryColumns(QTableView* grid, int dayColumnPosition) {
     // The sum columns are as wide as their largest value; the day count moves to its place.
-    const QFontMetrics metrics(font());
+    const QFontMetrics metrics(grid->font());
+    // Five pixels of air besides what the cell's own text margins take.
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
     const auto widthOf = [&](double value) {
         const auto text = sizeCellText(static_cast<int64_t>(value), m_display.sizeUnit);
-        return metrics.horizontalAdvance(fromUtf8(text)) + 5;
+        return metrics.horizontalAdvance(fromUtf8(text)) + 5 + margins;
     };
     grid->setColumnWidth(kRecvColumn, widthOf(m_ws.totals.maxReceived));
     grid->setColumnWidth(kSentColumn, widthOf(m_ws.totals.maxSent));
@@ -266,9 +268,11 @@ void MainWindow::refreshSortMarkers() {
             for (int c = 0; c < model->columnCount(); ++c)
                 if (m_titleSort.marks(model->table(), model->fieldAt(c))) marked = c;
         header->setSortIndicatorShown(marked >= 0);
+        // The marker points down for a descending sort: Qt draws Qt::AscendingOrder as the
+        // downward arrow.
         if (marked >= 0)
             header->setSortIndicator(marked,
-                                     m_titleSort.descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+                                     m_titleSort.descending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
 }
 

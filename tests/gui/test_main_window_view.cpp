@@ -113,10 +113,11 @@ TEST_F(WindowViewTest, TitleClicksSortLargestFirstThenReverseWithOneMarker) {
     clickTitle("dbgDST", 1); // "Принято": an integer column sorts largest first
     EXPECT_EQ(cell("dbgDST", 0, 0), "10.0.0.2");
     EXPECT_TRUE(child<QTableView>("dbgDST")->horizontalHeader()->isSortIndicatorShown());
-    EXPECT_EQ(child<QTableView>("dbgDST")->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // The marker points down for largest first (Qt draws its ascending indicator as the down arrow).
+    EXPECT_EQ(child<QTableView>("dbgDST")->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
     clickTitle("dbgDST", 1);
     EXPECT_EQ(cell("dbgDST", 0, 0), "10.0.0.1");
-    EXPECT_EQ(child<QTableView>("dbgDST")->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(child<QTableView>("dbgDST")->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
     clickTitle("dbgLog", 1); // "IP источника": addresses are integers too; the marker moves there
     EXPECT_EQ(cell("dbgLog", 0, 1), "192.168.0.3");

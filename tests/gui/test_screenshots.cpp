@@ -9,7 +9,9 @@
 #include "tables/datetime.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -59,6 +61,10 @@ TEST(Screenshots, MainWindowAfterDemoAnalysis) {
     w.show();
     QTest::qWaitForWindowExposed(&w);
     w.findChild<QPushButton*>("sbAnaliz")->click();
+    // Largest destinations first, as a first click on "Принято" sorts them.
+    QHeaderView* header = w.findChild<QTableView*>("dbgDST")->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
     save(w, "main-days.png");
 
     w.findChild<QToolButton*>("sbData")->click();
