@@ -108,6 +108,8 @@ void MainWindow::sbAnalizClick() {
             std::max(width, logHeader->fontMetrics().horizontalAdvance(
                                 m_logModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
                                 14));
+    // The HTTP grid has no widths of its own: it takes those of the rows it shows first.
+    dbgHttp->resizeColumnsToContents();
     dbgLog->setColumnHidden(2, !m_ws.state.macSeen);
     dbgLog->setColumnHidden(5, !m_ws.state.macSeen);
     dbgLog->setColumnHidden(10, !m_ws.state.tosSeen);

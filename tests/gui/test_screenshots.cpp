@@ -67,6 +67,10 @@ TEST(Screenshots, MainWindowAfterDemoAnalysis) {
                       QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
     save(w, "main-days.png");
 
+    w.findChild<QToolButton*>("sbHttp")->click();
+    save(w, "http-grid.png");
+    w.findChild<QToolButton*>("sbTraffic")->click();
+
     w.findChild<QToolButton*>("sbData")->click();
     save(w, "data-table.png");
     w.findChild<QToolButton*>("sbGraph")->click();
