@@ -608,6 +608,13 @@ QWidget* MainWindow::buildBottomPanel() {
     grid->addWidget(tbPerE, 2, 7);
     connect(tbPerS, &QSlider::valueChanged, this, &MainWindow::beginSliderMoved);
     connect(tbPerE, &QSlider::valueChanged, this, &MainWindow::endSliderMoved);
+    // A drag re-filters once, where it ends; meanwhile the labels follow the handle.
+    for (WindowSlider* s : {tbPerS, tbPerE})
+        s->setTracking(false);
+    connect(tbPerS, &QSlider::sliderMoved, this,
+            [this](int position) { lS->setText(fromUtf8(sliderTimeText(position))); });
+    connect(tbPerE, &QSlider::sliderMoved, this,
+            [this](int position) { lE->setText(fromUtf8(sliderTimeText(position))); });
     showWindowSliders();
 
     grid->setColumnStretch(4, 3);
