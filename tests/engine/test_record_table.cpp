@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -502,6 +503,62 @@ TEST(RecordTableSort, OrdersNumbersBothWaysWithEmptyValuesFirst) {
     EXPECT_EQ(intsOf(*t, SumField::SRecv), (Ints{std::nullopt, std::nullopt, -3, 20, 500, 7000}));
     t->sortByField(SumField::SRecv, true);
     EXPECT_EQ(intsOf(*t, SumField::SRecv), (Ints{7000, 500, 20, -3, std::nullopt, std::nullopt}));
+}
+
+// Sorting picks its way by the keys (already in order, in the opposite order, narrow enough for a
+// radix sort, or compared): every way must give the order a stable sort gives, empty values lowest.
+TEST(RecordTableSort, EveryKindOfColumnSortsLikeAStableSort) {
+    struct Case {
+        const char* what;
+        int64_t low, high; // value range
+        int nullEvery;     // every n-th row empty; 0 for none
+        int presorted;     // 0 random, 1 ascending, -1 descending
+    };
+    const std::vector<Case> cases = {
+        {"few values, many ties", 0, 9, 7, 0},
+        {"byte counts", 0, int64_t(1) << 28, 0, 0},
+        {"negative and positive", -100000, 100000, 5, 0},
+        {"wider than 32 bits", -(int64_t(1) << 40), int64_t(1) << 40, 11, 0},
+        {"already ascending", 0, 50, 0, 1},
+        {"descending with ties", 0, 50, 0, -1},
+        {"one value", 42, 42, 0, 0},
+    };
+    uint64_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 17;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::optional<int64_t>> values;
+        for (int i = 0; i < 3000; ++i) {
+            const int64_t v = c.low + int64_t(next() % uint64_t(c.high - c.low + 1));
+            values.push_back(c.nullEvery && i % c.nullEvery == 0 ? std::nullopt : std::optional(v));
+        }
+        if (c.presorted != 0) {
+            std::stable_sort(values.begin(), values.end());
+            if (c.presorted < 0) std::reverse(values.begin(), values.end());
+        }
+        auto ints = openTable(srcSchema());
+        auto reals = openTable(srcSchema());
+        for (size_t i = 0; i < values.size(); ++i) {
+            ints->appendRow({num(int64_t(i)), values[i] ? num(*values[i]) : Cell()});
+            reals->appendRow(
+                {num(int64_t(i)), Cell(), Cell(), Cell(), values[i] ? dbl(double(*values[i])) : Cell()});
+        }
+        for (bool descending : {false, true}) {
+            std::vector<RowId> expected(values.size());
+            std::iota(expected.begin(), expected.end(), RowId(0));
+            const auto key = [&](RowId r) { return values[r] ? *values[r] : INT64_MIN; };
+            std::stable_sort(expected.begin(), expected.end(), [&](RowId a, RowId b) {
+                return descending ? key(b) < key(a) : key(a) < key(b);
+            });
+            ints->sortByField(SumField::SRecv, descending);
+            EXPECT_EQ(ints->visibleRows(), expected) << "integers, descending " << descending;
+            reals->sortByField(SumField::LastDay, descending);
+            EXPECT_EQ(reals->visibleRows(), expected) << "dates, descending " << descending;
+        }
+    }
 }
 
 TEST(RecordTableSort, ComparesTextsWithoutLetterCase) {

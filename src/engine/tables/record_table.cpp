@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace vdx {
 namespace store_text {
@@ -598,24 +600,101 @@ int RecordTable::compareRows(RowId a, RowId b, std::span<const int> fields) cons
     return 0;
 }
 
+namespace {
+
+/// An unsigned image of a key that orders like the key itself.
+inline uint64_t orderedBits(int64_t key) {
+    return static_cast<uint64_t>(key) ^ (uint64_t(1) << 63);
+}
+inline uint64_t orderedBits(double key) {
+    uint64_t bits;
+    std::memcpy(&bits, &key, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t(1) << 63);
+}
+inline uint64_t orderedBits(uint32_t key) {
+    return key;
+}
+
+/// Sorts rows by keys that differ in at most 32 bits: each row becomes one word holding its key
+/// (less the smallest) above its row id, and the words are sorted byte by byte on the key part
+/// only, least significant first. Every pass is stable and the words start in row order, so
+/// rows with equal keys keep their append order.
+void radixSortRows(std::vector<RowId>& rows, const std::vector<uint64_t>& keys, uint64_t low, int keyBytes) {
+    const size_t n = keys.size();
+    std::vector<uint64_t> words(n);
+    for (size_t r = 0; r < n; ++r)
+        words[r] = ((keys[r] - low) << 32) | r;
+    std::vector<uint64_t> scratch(n);
+    std::vector<size_t> counts(size_t(keyBytes) * 256, 0);
+    for (uint64_t w : words)
+        for (int b = 0; b < keyBytes; ++b)
+            ++counts[size_t(b) * 256 + ((w >> (32 + 8 * b)) & 0xff)];
+    for (int b = 0; b < keyBytes; ++b) {
+        size_t* count = &counts[size_t(b) * 256];
+        if (count[(words[0] >> (32 + 8 * b)) & 0xff] == n) continue; // the same byte everywhere
+        size_t sum = 0;
+        for (int d = 0; d < 256; ++d)
+            sum += std::exchange(count[d], sum);
+        for (uint64_t w : words)
+            scratch[count[(w >> (32 + 8 * b)) & 0xff]++] = w;
+        words.swap(scratch);
+    }
+    for (size_t i = 0; i < n; ++i)
+        rows[i] = static_cast<RowId>(words[i] & 0xffffffffu);
+}
+
+} // namespace
+
 void RecordTable::sortOneField(int f, bool descending) const {
-    // Empty values come first (last when descending); ties keep append order. Each row's key is
-    // read into a plain array, and a column that is already in order (the traffic table by time,
-    // as the logs write it) is recognised in one pass and needs no sort at all.
+    // Empty values come first (last when descending); ties keep append order. A column already
+    // in order (the traffic table by time, as the logs write it) is recognised in one pass and
+    // needs no sort; one in the opposite order is reversed. Otherwise keys that differ in at most
+    // 32 bits (sizes, ports, addresses, ranks of texts) are radix-sorted, wider ones compared.
     const FieldType t = m_schema.fields[size_t(f)].type;
-    // Sorts m_orderRows (append order on entry) by the key of each row, unless the keys are in
-    // order already; only then are they copied into an array.
+    // Sorts m_orderRows (append order on entry) by the key of each row.
     auto sortBy = [&](auto keyOf) {
+        const auto before = [&](RowId a, RowId b) {
+            return descending ? keyOf(b) < keyOf(a) : keyOf(a) < keyOf(b);
+        };
         bool ordered = true;
-        for (RowId r = 1; r < m_rows && ordered; ++r)
-            ordered = !(descending ? keyOf(r - 1) < keyOf(r) : keyOf(r) < keyOf(r - 1));
+        bool reversed = true;
+        for (RowId r = 1; r < m_rows && (ordered || reversed); ++r) {
+            if (before(r, r - 1)) ordered = false;
+            if (before(r - 1, r)) reversed = false;
+        }
         if (ordered) return;
-        using Key = decltype(keyOf(RowId(0)));
-        std::vector<Key> keys(m_rows);
-        for (RowId r = 0; r < m_rows; ++r)
-            keys[r] = keyOf(r);
+        if (reversed) {
+            // Reverse, then put each run of equal keys back into append order.
+            std::reverse(m_orderRows.begin(), m_orderRows.end());
+            for (size_t i = 0; i < m_orderRows.size();) {
+                size_t j = i + 1;
+                while (j < m_orderRows.size() && !before(m_orderRows[i], m_orderRows[j]))
+                    ++j;
+                std::reverse(m_orderRows.begin() + std::ptrdiff_t(i),
+                             m_orderRows.begin() + std::ptrdiff_t(j));
+                i = j;
+            }
+            return;
+        }
+        std::vector<uint64_t> keys(m_rows);
+        uint64_t low = UINT64_MAX;
+        uint64_t high = 0;
+        for (RowId r = 0; r < m_rows; ++r) {
+            const uint64_t k = descending ? ~orderedBits(keyOf(r)) : orderedBits(keyOf(r));
+            keys[r] = k;
+            low = std::min(low, k);
+            high = std::max(high, k);
+        }
+        const uint64_t span = high - low;
+        if (span <= 0xffffffffu) {
+            int bytes = 0;
+            for (uint64_t s = span; s != 0; s >>= 8)
+                ++bytes;
+            radixSortRows(m_orderRows, keys, low, bytes);
+            return;
+        }
         std::sort(m_orderRows.begin(), m_orderRows.end(), [&](RowId a, RowId b) {
-            if (keys[a] != keys[b]) return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+            if (keys[a] != keys[b]) return keys[a] < keys[b];
             return a < b;
         });
     };
