@@ -104,7 +104,10 @@ private:
     /// What every change of a view criterion ends with: the traffic table re-filtered and the
     /// description shown.
     void applyView();
-    void resetViewFilter();
+    /// The description of the criteria in force, green while any is.
+    void showViewDescription();
+    void showViewDescription(const ViewFilterText& description);
+    void resetViewFilter(bool refilter = true);
     void summaryDoubleClicked(QTableView* grid, const QModelIndex& index);
     void logDoubleClicked();
     void logCellClicked(const QModelIndex& index);

@@ -74,7 +74,7 @@ void MainWindow::sbAnalizClick() {
         QMessageBox::critical(this, QStringLiteral("Ошибка!"), QString::fromUtf8(kPeriodTooLong));
         return;
     }
-    resetViewFilter();
+    resetViewFilter(false); // the run clears the traffic table: no use filtering it first
     sbAnaliz->setText(QStringLiteral("Стоп!"));
     sbAnaliz->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
     setWindowTitle(m_baseCaption);
@@ -95,9 +95,9 @@ void MainWindow::sbAnalizClick() {
     }
     sbAnaliz->setText(QStringLiteral("&Aнализ"));
     sbAnaliz->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    // "Использовать" may have been ticked while the logs were read.
-    if (m_ws.viewFilter.rulesOn() != m_rulesWindow->useTicked() && m_ws.mLog.isOpen())
-        m_ws.viewFilter.setRulesOn(m_rulesWindow->useTicked());
+    // The run leaves the traffic table filtered; "Использовать" may have been ticked meanwhile.
+    const bool rulesChanged = m_ws.viewFilter.rulesOn() != m_rulesWindow->useTicked() && m_ws.mLog.isOpen();
+    if (rulesChanged) m_ws.viewFilter.setRulesOn(m_rulesWindow->useTicked());
 
     // The widths suit the period; a title wider than that in this font still shows whole.
     QHeaderView* logHeader = dbgLog->horizontalHeader();
@@ -123,7 +123,10 @@ void MainWindow::sbAnalizClick() {
     }
     m_reportWindow = captureWindowForReport(m_sliders.window());
     showChart(result.costText, result.chartRefusals);
-    applyView();
+    if (rulesChanged)
+        applyView();
+    else
+        showViewDescription();
     refreshSortMarkers();
 
     if (!result.errorReport.empty())
@@ -177,7 +180,7 @@ void MainWindow::runRecalculation() {
     m_reportWindow = result.reportWindow;
     showTotals();
     showChart(result.chart.costText, result.chart.refusals);
-    applyView();
+    showViewDescription(); // the recalculation has re-filtered the traffic table itself
     refreshSortMarkers();
     m_feedback->showStatus(result.statusText);
 }
@@ -282,7 +285,14 @@ void MainWindow::refreshSortMarkers() {
 
 void MainWindow::applyView() {
     if (m_viewBatch > 0) return;
-    const ViewFilterText description = applyViewFilter(m_ws.mLog, m_ws.viewFilter);
+    showViewDescription(applyViewFilter(m_ws.mLog, m_ws.viewFilter));
+}
+
+void MainWindow::showViewDescription() {
+    showViewDescription(m_ws.viewFilter.describe());
+}
+
+void MainWindow::showViewDescription(const ViewFilterText& description) {
     lFilter->setText(fromUtf8(description.text));
     QPalette palette = lFilter->palette();
     palette.setColor(QPalette::WindowText,
@@ -290,7 +300,7 @@ void MainWindow::applyView() {
     lFilter->setPalette(palette);
 }
 
-void MainWindow::resetViewFilter() {
+void MainWindow::resetViewFilter(bool refilter) {
     lClearFilter->setShadowLowerRight(false);
     {
         // The boxes and sliders each re-filter when moved; one re-filter at the end is enough.
@@ -301,7 +311,10 @@ void MainWindow::resetViewFilter() {
         --m_viewBatch;
     }
     m_ws.viewFilter.reset();
-    applyView();
+    if (refilter)
+        applyView();
+    else
+        showViewDescription();
 }
 
 void MainWindow::summaryDoubleClicked(QTableView* grid, const QModelIndex& index) {
