@@ -1017,6 +1017,14 @@ std::vector<RowId> RecordTable::visibleRows() const {
     return rows;
 }
 
+std::optional<RecordTable::PositionRange> RecordTable::unfilteredPositions() const {
+    if (!m_open) return PositionRange{};
+    if (m_filterOn && m_filter) return std::nullopt;
+    size_t lo = 0, hi = 0;
+    rangeBounds(lo, hi);
+    return PositionRange{lo, hi - lo};
+}
+
 // --- current-row fields -------------------------------------------------------------------------
 
 Cell RecordTable::cell(int f) const {

@@ -187,6 +187,15 @@ public:
     size_t countRows() const;
     /// The visible rows in the current order (for views that need random access).
     std::vector<RowId> visibleRows() const;
+    /// When no row filter narrows the table, its visible rows are the positions first .. first +
+    /// count − 1 of the current order (see rowAt), and a view needs no copy of them.
+    struct PositionRange {
+        size_t first = 0;
+        size_t count = 0;
+    };
+    std::optional<PositionRange> unfilteredPositions() const;
+    /// The row at a position of the current order (0 .. storedRows() − 1).
+    RowId rowAt(size_t position) const { return rowAtPosition(position); }
 
     RowId savePosition() const { return m_current; }
     void restorePosition(RowId row);

@@ -7,7 +7,21 @@ namespace vdx {
 RecordTableModel::RecordTableModel(RecordTable& table, std::vector<int> fields, QObject* parent)
     : QAbstractTableModel(parent), m_table(table), m_fields(std::move(fields)) {
     m_table.addObserver(this);
-    m_rows = m_table.visibleRows();
+    readRows();
+}
+
+void RecordTableModel::readRows() {
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    const auto positions = m_table.unfilteredPositions();
+    m_direct = positions.has_value();
+    if (m_direct) {
+        m_first = positions->first;
+        m_count = positions->count;
+    } else {
+        m_rows = m_table.visibleRows();
+        m_count = m_rows.size();
+    }
 }
 
 RecordTableModel::~RecordTableModel() {
@@ -16,17 +30,22 @@ RecordTableModel::~RecordTableModel() {
 
 void RecordTableModel::reload() {
     beginResetModel();
-    m_rows = m_table.visibleRows();
+    readRows();
     endResetModel();
 }
 
 int RecordTableModel::rowOf(RowId row) const {
+    if (m_direct) {
+        for (size_t i = 0; i < m_count; ++i)
+            if (m_table.rowAt(m_first + i) == row) return int(i);
+        return -1;
+    }
     const auto it = std::find(m_rows.begin(), m_rows.end(), row);
     return it == m_rows.end() ? -1 : int(it - m_rows.begin());
 }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_count);
 }
 
 int RecordTableModel::columnCount(const QModelIndex& parent) const {
@@ -34,8 +53,13 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || size_t(index.row()) >= m_rows.size()) return {};
-    const RowId row = m_rows[size_t(index.row())];
+    if (!index.isValid() || size_t(index.row()) >= m_count) return {};
+    // While the table is being rebuilt (a run in progress) the grid may still paint: it shows
+    // nothing until the reset that follows the rebuild.
+    if (m_table.displaySuspended() || !m_table.isOpen()) return {};
+    if (m_direct && m_first + size_t(index.row()) >= m_table.storedRows()) return {};
+    const RowId row = rowIdAt(index.row());
+    if (row >= m_table.storedRows()) return {};
     const int f = m_fields[size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:

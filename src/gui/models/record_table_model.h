@@ -32,7 +32,9 @@ public:
 
     RecordTable& table() const { return m_table; }
     int fieldAt(int column) const { return m_fields[size_t(column)]; }
-    RowId rowIdAt(int row) const { return m_rows[size_t(row)]; }
+    RowId rowIdAt(int row) const {
+        return m_direct ? m_table.rowAt(m_first + size_t(row)) : m_rows[size_t(row)];
+    }
     /// The grid row showing a stored row, or -1.
     int rowOf(RowId row) const;
     /// Reads the table's visible rows again.
@@ -44,10 +46,16 @@ signals:
 
 private:
     void tableReset() override { reload(); }
+    void readRows();
     void currentRowChanged() override { emit currentMoved(); }
 
     RecordTable& m_table;
     std::vector<int> m_fields;
+    // Without a row filter the grid rows are the table's own positions and nothing is copied;
+    // with one, the visible rows are listed once per reset.
+    bool m_direct = false;
+    size_t m_first = 0;
+    size_t m_count = 0;
     std::vector<RowId> m_rows;
     CellColour m_colour;
 };
