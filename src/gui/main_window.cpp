@@ -376,7 +376,9 @@ QWidget* MainWindow::buildLeftColumn() {
     dbgFilter->horizontalHeader()->setStretchLastSection(true);
     dbgFilter->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgFilter->setMinimumHeight(18);
-    connect(dbgFilter, &QTableView::clicked, this, &MainWindow::filterSetClicked);
+    // The current filter set follows the grid's current row, by mouse or by keyboard.
+    connect(dbgFilter->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { filterSetClicked(current); });
     connect(m_filterModel, &QAbstractItemModel::modelReset, this, &MainWindow::selectCurrentFilterRow);
     layout->addWidget(dbgFilter, 1);
     lSource = makeLabel(QString(), m_filterPanel, "lSource");
@@ -685,8 +687,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 // --- filter sets ---------------------------------------------------------------------------------
 
 void MainWindow::filterSetClicked(const QModelIndex& index) {
-    if (!index.isValid() || busy()) return;
-    m_ws.mFilter.moveToRow(m_filterModel->rowIdAt(index.row()));
+    if (!index.isValid()) return;
+    const RowId row = m_filterModel->rowIdAt(index.row());
+    if (busy()) {
+        // The run reads the set it started with; the grid keeps showing that one.
+        selectCurrentFilterRow();
+        return;
+    }
+    if (row != m_ws.mFilter.currentRow()) m_ws.mFilter.moveToRow(row);
     showSourceText();
 }
 
@@ -784,9 +792,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         m_settings.SaveWidth = width();
         m_settings.SaveSrcHeight = dbgSRC->height();
         m_settings.SaveFilterHeight = m_filterPanel->height();
-        m_settings.RulPozX = m_rulesWindow->x();
-        m_settings.RulPozY = m_rulesWindow->y();
-        m_settings.RulHeight = m_rulesWindow->height();
+        m_rulesWindow->storePlace(m_settings);
         try {
             storeWindowGeometry(m_ini, m_settings);
         } catch (const std::exception&) {

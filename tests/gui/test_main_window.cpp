@@ -130,3 +130,24 @@ TEST_F(MainWindowTest, PeriodLongerThanAYearIsRefusedWithoutTouchingResults) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, FilterSetFollowsTheGridByMouseAndKeyboard) {
+    writeFilterSet();
+    writeLog("single.log", {"--- Time: 2004-01-05 12:34:56", " TCP 1.2.3.4 80 5.6.7.8 81 1 2", ""});
+    MainWindow w(paths());
+    w.show();
+    w.addSingleFileSet((m_dir / "single.log").string());
+    RecordTable& sets = w.workspace().mFilter;
+    EXPECT_EQ(sets.asText(FilterField::Name), (m_dir / "single.log").string());
+
+    auto* grid = child<QTableView>(w, "dbgFilter");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(sets.asText(FilterField::Name), "logs");
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(sets.asText(FilterField::Name), (m_dir / "single.log").string());
+}
+
+} // namespace
