@@ -1,9 +1,11 @@
+#include "hints.h"
 #include "main_window.h"
 
 #include "config/app_paths.h"
 #include "tables/schemas.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -148,6 +150,40 @@ TEST_F(MainWindowTest, FilterSetFollowsTheGridByMouseAndKeyboard) {
     EXPECT_EQ(sets.asText(FilterField::Name), "logs");
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_EQ(sets.asText(FilterField::Name), (m_dir / "single.log").string());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, WithoutSettingsTheWindowIs802By600WithHintsAndValuesOff) {
+    MainWindow w(paths());
+    EXPECT_EQ(w.size(), QSize(802, 600));
+    EXPECT_FALSE(hintsEnabled());
+    EXPECT_FALSE(child<QCheckBox>(w, "cbValues")->isChecked());
+}
+
+TEST_F(MainWindowTest, StoredSettingsSwitchHintsAndValuesOn) {
+    writeLog("vdxAnalyzer.ini",
+             {"[Main]", "ShowHints=1", "GrafShowValue=1", "SaveWidth=900", "SaveHeight=640"});
+    MainWindow w(paths());
+    EXPECT_EQ(w.size(), QSize(900, 640));
+    EXPECT_TRUE(hintsEnabled());
+    EXPECT_TRUE(child<QCheckBox>(w, "cbValues")->isChecked());
+    setHintsEnabled(false);
+}
+
+TEST_F(MainWindowTest, OnlyAClickStrictlyInsideTheMemoryPanelRefreshesIt) {
+    MainWindow w(paths());
+    w.show();
+    auto* panel = child<QLabel>(w, "memory");
+    const int middle = panel->height() / 2;
+    panel->setText(QStringLiteral("x"));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(0, middle));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() - 1, middle));
+    EXPECT_EQ(panel->text(), QStringLiteral("x"));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() / 2, middle));
+    EXPECT_NE(panel->text(), QStringLiteral("x"));
 }
 
 } // namespace
