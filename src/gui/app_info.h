@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QString>
 
 namespace vdx::app_info {
@@ -15,10 +14,10 @@ inline constexpr const char* kMail = "author@vdxanalyzer.example.org";
 /// The help file, looked for in the current working folder.
 inline constexpr const char* kHelpFile = "vdxAnalyzer.chm";
 
-/// The version shown in the caption and the about window: four dot-separated numbers set at
-/// start from the build.
+/// The version shown in the caption and the about window: the project's four dot-separated
+/// numbers, given by the build.
 inline QString versionText() {
-    return QCoreApplication::applicationVersion();
+    return QStringLiteral(VDX_VERSION);
 }
 
 } // namespace vdx::app_info

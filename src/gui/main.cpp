@@ -1,3 +1,4 @@
+#include "app_info.h"
 #include "main_window.h"
 
 #include "config/app_paths.h"
@@ -23,7 +24,7 @@ void applyLocale() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vdxAnalyzer"));
-    QApplication::setApplicationVersion(QStringLiteral("0.1.0.0"));
+    QApplication::setApplicationVersion(vdx::app_info::versionText());
     applyLocale();
 
     const vdx::AppPaths paths = vdx::defaultAppPaths();

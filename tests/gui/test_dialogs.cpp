@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
@@ -365,25 +366,22 @@ TEST_F(HelpActions, HomePageAndMailGoToTheSystem) {
 class AboutDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_savedVersion = QCoreApplication::applicationVersion();
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3.4"));
         m_dlg = std::make_unique<AboutDialog>();
         m_dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
     }
-    void TearDown() override {
-        m_dlg.reset();
-        QCoreApplication::setApplicationVersion(m_savedVersion);
-    }
+    void TearDown() override { m_dlg.reset(); }
     void click(QWidget* w, QPoint pos) { QTest::mouseClick(w, Qt::LeftButton, {}, pos); }
 
-    QString m_savedVersion;
     OpenedUrls m_opened;
     std::unique_ptr<AboutDialog> m_dlg;
 };
 
 TEST_F(AboutDialogTest, LinksOpenTheHomePageAndANewMail) {
-    EXPECT_EQ(child<QLabel>(*m_dlg, "aboutVersion")->text(), QStringLiteral("1.2.3.4"));
+    // The build's four numbers, as in the main window's caption.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                    .match(child<QLabel>(*m_dlg, "aboutVersion")->text())
+                    .hasMatch());
     EXPECT_EQ(m_dlg->homePageLink()->toolTip(), m_dlg->homePageLink()->text());
     EXPECT_EQ(m_dlg->mailLink()->toolTip(), m_dlg->mailLink()->text());
 

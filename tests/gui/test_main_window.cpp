@@ -159,6 +159,9 @@ namespace {
 TEST_F(MainWindowTest, WithoutSettingsTheWindowIs802By600WithHintsAndValuesOff) {
     MainWindow w(paths());
     EXPECT_EQ(w.size(), QSize(802, 600));
+    EXPECT_EQ(w.windowTitle(),
+              QStringLiteral("Vardex Анализатор трафика. Версия ") + QStringLiteral(VDX_VERSION));
+    EXPECT_EQ(QString::fromLatin1(VDX_VERSION).split(QLatin1Char('.')).size(), 4);
     EXPECT_FALSE(hintsEnabled());
     EXPECT_FALSE(child<QCheckBox>(w, "cbValues")->isChecked());
 }

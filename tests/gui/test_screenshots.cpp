@@ -9,6 +9,7 @@
 #include "tables/datetime.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -86,6 +87,16 @@ TEST(Screenshots, MainWindowAfterDemoAnalysis) {
     QTest::qWaitForWindowExposed(w.rulesWindow());
     save(*w.rulesWindow(), "rules-window.png");
     w.rulesWindow()->hide();
+
+    for (const char* name : {"vdx::CopyDialog", "vdx::AboutDialog"}) {
+        for (QDialog* dialog : w.findChildren<QDialog*>())
+            if (QString::fromLatin1(dialog->metaObject()->className()) == QLatin1String(name)) {
+                dialog->show();
+                QTest::qWaitForWindowExposed(dialog);
+                save(*dialog, QString::fromLatin1(name).mid(5).toLower() + ".png");
+                dialog->hide();
+            }
+    }
     w.close();
     fs::remove_all(dir);
 }
