@@ -310,7 +310,6 @@ QMenu* MainWindow::buildPeriodMenu() {
         action->setChecked(preset.key == kInitialPresetKey);
         groups[level]->addAction(action);
         connect(action, &QAction::triggered, this, [this, i] { presetChosen(int(i)); });
-        m_presetActions << action;
     }
     return menu;
 }

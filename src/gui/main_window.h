@@ -150,7 +150,6 @@ private:
     QPushButton* sbOpt = nullptr;
     QPushButton* sbExit = nullptr;
     QToolButton* sbHelp = nullptr;
-    QList<QAction*> m_presetActions;
 
     // left column
     QWidget* m_filterPanel = nullptr;
