@@ -573,6 +573,10 @@ QWidget* MainWindow::buildBottomPanel() {
     connect(lWinRule, &LinkLabel::clicked, this, &MainWindow::toggleRulesWindow);
     lPeriod = makeLink(QStringLiteral("Период"), QStringLiteral("Изменить период"), panel, "lPeriod");
     connect(lPeriod, &LinkLabel::clicked, this, &MainWindow::toggleWindowMode);
+    // The links that are switches show their state by their shadow: upper left is "off" (rules
+    // window hidden, inside mode).
+    lWinRule->setShadowLowerRight(false);
+    lPeriod->setShadowLowerRight(false);
     auto* links = new QHBoxLayout;
     links->addWidget(lWinRule);
     links->addStretch(1);

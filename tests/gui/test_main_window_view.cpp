@@ -4,6 +4,7 @@
 
 #include "chart_panel.h"
 #include "copy_dialog.h"
+#include "link_label.h"
 #include "main_window.h"
 #include "rules_window.h"
 
@@ -213,7 +214,9 @@ TEST_F(WindowViewTest, SlidersSetTheWindowAndNeverCross) {
     EXPECT_EQ(end->value(), 60);
     EXPECT_EQ(text("lE"), "10:00");
 
+    EXPECT_FALSE(child<LinkLabel>("lPeriod")->shadowLowerRight());
     QTest::mouseClick(child<QWidget>("lPeriod"), Qt::LeftButton);
+    EXPECT_TRUE(child<LinkLabel>("lPeriod")->shadowLowerRight()) << "outside mode";
     EXPECT_EQ(text("lS1"), "до");
     EXPECT_EQ(text("lE1"), "после");
     EXPECT_EQ(rows("dbgLog"), 14) << "outside 09:50 .. 10:00, 08:30 shows";
@@ -228,7 +231,10 @@ TEST_F(WindowViewTest, RulesWindowUseBoxHidesMatchedRecords) {
     analyse();
     EXPECT_EQ(rows("dbgLog"), 14);
     RulesWindow* rules = window().rulesWindow();
-    rules->show();
+    EXPECT_FALSE(rules->isVisible()) << "ShowRulez=0";
+    QTest::mouseClick(child<QWidget>("lWinRule"), Qt::LeftButton);
+    EXPECT_TRUE(rules->isVisible());
+    EXPECT_TRUE(child<LinkLabel>("lWinRule")->shadowLowerRight());
     auto* use = rules->findChild<QCheckBox*>("cbUse");
     ASSERT_TRUE(use->isEnabled());
     QTest::mouseClick(use, Qt::LeftButton);
