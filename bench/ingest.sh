@@ -14,19 +14,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-SIZE="${SIZE:-1G}"
-DAYS="${DAYS:-30}"
-HOSTS="${HOSTS:-3000}"
-SEED="${SEED:-1}"
-FROM="${FROM:-2024-01-01}"
-MASK='pack%Y%m%d.txt'
-
-log() { printf '%s\n' "$*" >&2; }
-die() { log "ingest.sh: $*"; exit 1; }
-now() {
-    if [[ -n "${EPOCHREALTIME:-}" ]]; then printf '%s\n' "${EPOCHREALTIME/,/.}"; else date +%s.%N; fi
-}
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+source "$ROOT/bench/bench_logs.sh"
 
 [[ "$DAYS" =~ ^[1-9][0-9]*$ ]] || die "DAYS must be a positive number"
 LAST="$(date -d "$FROM + $((DAYS - 1)) days" +%F)" || die "bad FROM date '$FROM'"
@@ -63,25 +51,7 @@ REPORT="$BUILD/bin/vdxreport"
 LOG_DIR="${LOG_DIR:-$BUILD/bench-logs}"
 
 # --- sample logs, reused while the parameters and the generator stay the same ----------------
-STAMP="$LOG_DIR/.bench-params"
-PARAMS="size=$SIZE days=$DAYS hosts=$HOSTS seed=$SEED from=$FROM generator=$(cksum <"$GEN" | cut -d' ' -f1)"
-mkdir -p "$LOG_DIR"
-shopt -s nullglob
-FILES=("$LOG_DIR"/pack*.txt)
-if [[ -f "$STAMP" && "$(head -n 1 "$STAMP")" == "$PARAMS" && ${#FILES[@]} -eq $DAYS ]]; then
-    GEN_STATE="reused"
-else
-    log "generating $SIZE of packet logs in $LOG_DIR"
-    rm -f "$STAMP" "${FILES[@]}"
-    summary="$("$GEN" --out "$LOG_DIR" --from "$FROM" --days "$DAYS" --hosts "$HOSTS" --size "$SIZE" \
-        --seed "$SEED" --mask "$MASK")"
-    printf '%s\n%s\n' "$PARAMS" "$summary" >"$STAMP"
-    FILES=("$LOG_DIR"/pack*.txt)
-    GEN_STATE="generated"
-fi
-shopt -u nullglob
-((${#FILES[@]} > 0)) || die "no packet logs in $LOG_DIR"
-BYTES=$(stat -c %s "${FILES[@]}" | awk '{ s += $1 } END { printf "%.0f", s }')
+bench_logs
 
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
