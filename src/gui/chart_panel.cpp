@@ -1,5 +1,7 @@
 #include "chart_panel.h"
 
+#include "gui_text.h"
+
 #include "data_table_view.h"
 #include "trend_chart.h"
 
@@ -129,12 +131,8 @@ ChartPanel::ChartPanel(ChartSeries& series, QWidget* parent) : QWidget(parent), 
             [this](Qt::MouseButton button, int x) { emit chartPressed(button, x, m_trend->clientWidth()); });
 }
 
-QColor ChartPanel::settingColour(int value) {
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
 void ChartPanel::applyColours(int recvColour, int sendColour) {
-    m_trend->setColors(settingColour(recvColour), settingColour(sendColour));
+    m_trend->setColors(colourFromSetting(recvColour), colourFromSetting(sendColour));
 }
 
 void ChartPanel::setChartFont(const QString& family, int pixelHeight) {

@@ -36,7 +36,7 @@ public:
 
     /// Colours as the settings keep them: red in the lowest byte, green next, blue third.
     void applyColours(int recvColour, int sendColour);
-    static QColor settingColour(int value);
+
     void setChartFont(const QString& family, int pixelHeight);
     /// The "Значен." box; the value labels follow it.
     void setShowValues(bool on);

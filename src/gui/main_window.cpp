@@ -293,20 +293,17 @@ QMenu* MainWindow::buildPeriodMenu() {
     for (size_t i = 0; i < presets.size(); ++i) {
         const PeriodPreset& preset = presets[i];
         const int level = int(preset.menu);
-        if (!submenus[level])
-            submenus[level] = menu->addMenu(QString::fromUtf8(
-                presetMenuCaption(preset.menu).data(), qsizetype(presetMenuCaption(preset.menu).size())));
+        if (!submenus[level]) submenus[level] = menu->addMenu(fromUtf8(presetMenuCaption(preset.menu)));
         if (!groups[level]) {
             groups[level] = new QActionGroup(submenus[level]);
             groups[level]->setExclusive(true);
         }
-        const QString caption =
-            preset.rule == PresetRule::Month
-                ? QString::fromStdString(monthCaptions[size_t(preset.tag - 1)])
-                : QString::fromUtf8(preset.caption.data(), qsizetype(preset.caption.size()));
+        const QString caption = preset.rule == PresetRule::Month
+                                    ? QString::fromStdString(monthCaptions[size_t(preset.tag - 1)])
+                                    : fromUtf8(preset.caption);
         QAction* action = submenus[level]->addAction(caption);
         action->setCheckable(true);
-        action->setData(QString::fromUtf8(preset.key.data(), qsizetype(preset.key.size())));
+        action->setData(fromUtf8(preset.key));
         action->setChecked(preset.key == kInitialPresetKey);
         groups[level]->addAction(action);
         connect(action, &QAction::triggered, this, [this, i] { presetChosen(int(i)); });
