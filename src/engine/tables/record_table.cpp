@@ -656,11 +656,17 @@ void RecordTable::sortOneField(int f, bool descending) const {
         const auto before = [&](RowId a, RowId b) {
             return descending ? keyOf(b) < keyOf(a) : keyOf(a) < keyOf(b);
         };
+        // One pass, each key read once: in order already, or in the opposite order?
         bool ordered = true;
         bool reversed = true;
-        for (RowId r = 1; r < m_rows && (ordered || reversed); ++r) {
-            if (before(r, r - 1)) ordered = false;
-            if (before(r - 1, r)) reversed = false;
+        if (m_rows > 0) {
+            auto previous = keyOf(0);
+            for (RowId r = 1; r < m_rows && (ordered || reversed); ++r) {
+                const auto key = keyOf(r);
+                if (key < previous) (descending ? reversed : ordered) = false;
+                if (previous < key) (descending ? ordered : reversed) = false;
+                previous = key;
+            }
         }
         if (ordered) return;
         if (reversed) {
