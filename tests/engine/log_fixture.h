@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -54,6 +55,17 @@ public:
 private:
     fs::path m_path;
 };
+
+// A whole file's bytes, as they are on disk.
+inline std::string readFileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeFileBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
 
 // Writes the lines, each ended by CR LF, creating missing folders on the way.
 inline void writeLogFile(const fs::path& path, std::initializer_list<std::string_view> lines) {

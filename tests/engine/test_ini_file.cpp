@@ -1,4 +1,5 @@
 #include "config/ini_file.h"
+#include "log_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,8 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    void writeBytes(const std::string& bytes) const {
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-    }
-    std::string readBytes() const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    void writeBytes(const std::string& bytes) const { test::writeFileBytes(path, bytes); }
+    std::string readBytes() const { return test::readFileBytes(path); }
     IniFile loaded() const {
         IniFile ini;
         ini.load(path);

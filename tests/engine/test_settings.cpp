@@ -1,5 +1,6 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
+#include "log_fixture.h"
 #include "tables/address.h"
 #include "tables/record_table.h"
 #include "tables/schemas.h"
@@ -73,14 +74,8 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    void writeBytes(const std::string& bytes) const {
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-    }
-    std::string readBytes() const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    void writeBytes(const std::string& bytes) const { test::writeFileBytes(path, bytes); }
+    std::string readBytes() const { return test::readFileBytes(path); }
     /// Loads the file and reads the settings the way the start of the program does.
     bool readFromFile(Settings& s) {
         ini.load(path);

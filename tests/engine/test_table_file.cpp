@@ -1,4 +1,5 @@
 #include "config/table_file.h"
+#include "log_fixture.h"
 #include "tables/datetime.h"
 #include "tables/record_table.h"
 #include "tables/schemas.h"
@@ -68,16 +69,6 @@ private:
     fs::path m_path;
 };
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::unique_ptr<RecordTable> openTable(TableSchema schema) {
     auto table = std::make_unique<RecordTable>(std::move(schema));
     table->open();
@@ -136,7 +127,7 @@ void addRow(RecordTable& t, std::initializer_list<std::pair<int, Cell>> values) 
 
 std::optional<std::string> loadFrom(RecordTable& t, const ScratchFolder& dir, const std::string& bytes) {
     const std::string path = dir.file("table.cs");
-    writeBytes(path, bytes);
+    writeFileBytes(path, bytes);
     return loadTableFile(t, path);
 }
 
@@ -170,14 +161,14 @@ TEST_P(TableFileExample, IsWrittenByteForByteAndReadsBackToTheSameFile) {
     ex.fill(*table);
     const std::string path = dir.file("table.cs");
     ASSERT_EQ(saveTableFile(*table, path, true), std::nullopt);
-    EXPECT_EQ(readBytes(path), ex.bytes);
+    EXPECT_EQ(readFileBytes(path), ex.bytes);
 
     auto loaded = openTable(ex.schema());
     ASSERT_EQ(loadTableFile(*loaded, path), std::nullopt);
     EXPECT_EQ(rowsOf(*loaded), rowsOf(*table));
     const std::string again = dir.file("again.cs");
     ASSERT_EQ(saveTableFile(*loaded, again, false), std::nullopt);
-    EXPECT_EQ(readBytes(again), ex.bytes);
+    EXPECT_EQ(readFileBytes(again), ex.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,7 +279,7 @@ TEST(TableFileValues, TextsAreEscapedThenQuoted) {
                         {ResolvField::IP_, c.text ? Cell::text(*c.text) : Cell()}});
         const std::string path = dir.file("resolv.cs");
         ASSERT_EQ(saveTableFile(*table, path, false), std::nullopt);
-        EXPECT_EQ(readBytes(path), kResolvHeader + "\"7\",\"h\",," + c.field + ",\r\n");
+        EXPECT_EQ(readFileBytes(path), kResolvHeader + "\"7\",\"h\",," + c.field + ",\r\n");
     }
 }
 
@@ -327,7 +318,7 @@ TEST(TableFileValues, DoublesUseTheShortestFormOfFifteenDigits) {
                         {PriceField::Price, Cell::real(cases[i].value)}});
     const std::string path = dir.file("price.cs");
     ASSERT_EQ(saveTableFile(*table, path, false), std::nullopt);
-    const auto lines = linesOf(readBytes(path));
+    const auto lines = linesOf(readFileBytes(path));
     ASSERT_EQ(lines.size(), cases.size() + 1);
 
     auto loaded = openTable(priceSchema());
@@ -363,7 +354,7 @@ TEST(TableFileValues, TimesAreWrittenAsHoursMinutesSeconds) {
         addRow(*table, {{PriceField::IDFilter, Cell::integer(1)}, {PriceField::EPer, Cell::real(c.value)}});
         const std::string path = dir.file("price.cs");
         ASSERT_EQ(saveTableFile(*table, path, false), std::nullopt);
-        EXPECT_EQ(readBytes(path), kPriceHeader + "\"1\",,\"" + c.text + "\",,\r\n");
+        EXPECT_EQ(readFileBytes(path), kPriceHeader + "\"1\",,\"" + c.text + "\",,\r\n");
     }
 }
 
@@ -674,7 +665,7 @@ TEST(TableFileWriting, LeavesOutHiddenRowsAndRowsTheSaveTestRejects) {
                         {ResolvField::fromHttp, Cell::boolean(ip == 20)}});
     const std::string hostsPath = dir.file("resolv.cs");
     ASSERT_EQ(saveTableFile(*hosts, hostsPath, true), std::nullopt);
-    EXPECT_EQ(readBytes(hostsPath),
+    EXPECT_EQ(readFileBytes(hostsPath),
               kResolvHeader + "\"10\",\"h10\",\"False\",,\r\n\"30\",\"h30\",\"False\",,\r\n");
     EXPECT_EQ(hosts->storedRows(), 3u); // rejected rows stay in the table
 
@@ -685,16 +676,16 @@ TEST(TableFileWriting, LeavesOutHiddenRowsAndRowsTheSaveTestRejects) {
     prices->setKeyRange({Cell::integer(2)}, {Cell::integer(2)});
     const std::string pricesPath = dir.file("price.cs");
     ASSERT_EQ(saveTableFile(*prices, pricesPath, true), std::nullopt);
-    EXPECT_EQ(readBytes(pricesPath),
+    EXPECT_EQ(readFileBytes(pricesPath),
               kPriceHeader + "\"2\",,,\"0.5\",\r\n\"2\",,,\"1.5\",\r\n\"2\",,,\"0.25\",\r\n");
 
     // Lines follow the table's current order, a sort included.
     prices->clearKeyRange();
     prices->sortByField(PriceField::Price, true);
     ASSERT_EQ(saveTableFile(*prices, pricesPath, true), std::nullopt);
-    EXPECT_EQ(readBytes(pricesPath), kPriceHeader +
-                                         "\"1\",,,\"3\",\r\n\"2\",,,\"1.5\",\r\n\"2\",,,\"0.5\",\r\n"
-                                         "\"2\",,,\"0.25\",\r\n");
+    EXPECT_EQ(readFileBytes(pricesPath), kPriceHeader +
+                                             "\"1\",,,\"3\",\r\n\"2\",,,\"1.5\",\r\n\"2\",,,\"0.5\",\r\n"
+                                             "\"2\",,,\"0.25\",\r\n");
 
     // The row filter hides rows too.
     prices->clearKeyRange();
@@ -702,7 +693,7 @@ TEST(TableFileWriting, LeavesOutHiddenRowsAndRowsTheSaveTestRejects) {
         [](const RecordTable& t, RowId r) { return t.realAt(r, PriceField::Price) > 1; });
     prices->setRowFilter(true);
     ASSERT_EQ(saveTableFile(*prices, pricesPath, true), std::nullopt);
-    EXPECT_EQ(readBytes(pricesPath), kPriceHeader + "\"1\",,,\"3\",\r\n\"2\",,,\"1.5\",\r\n");
+    EXPECT_EQ(readFileBytes(pricesPath), kPriceHeader + "\"1\",,,\"3\",\r\n\"2\",,,\"1.5\",\r\n");
 }
 
 TEST(TableFileWriting, TheBackupHoldsThePreviousContents) {
@@ -711,24 +702,24 @@ TEST(TableFileWriting, TheBackupHoldsThePreviousContents) {
     const std::string path = dir.file("filters.cs");
     addRow(*table, {{FilterField::ID, Cell::integer(1)}, {FilterField::Name, Cell::text("first")}});
     ASSERT_EQ(saveTableFile(*table, path, true), std::nullopt);
-    const std::string first = readBytes(path);
+    const std::string first = readFileBytes(path);
     EXPECT_FALSE(fs::exists(dir.file("filters.~cs")));
 
     addRow(*table, {{FilterField::ID, Cell::integer(2)}, {FilterField::Name, Cell::text("second")}});
     ASSERT_EQ(saveTableFile(*table, path, true), std::nullopt);
-    const std::string second = readBytes(path);
+    const std::string second = readFileBytes(path);
     EXPECT_NE(second, first);
-    EXPECT_EQ(readBytes(dir.file("filters.~cs")), first);
+    EXPECT_EQ(readFileBytes(dir.file("filters.~cs")), first);
 
     addRow(*table, {{FilterField::ID, Cell::integer(3)}, {FilterField::Name, Cell::text("third")}});
     ASSERT_EQ(saveTableFile(*table, path, true), std::nullopt);
-    EXPECT_EQ(readBytes(dir.file("filters.~cs")), second);
+    EXPECT_EQ(readFileBytes(dir.file("filters.~cs")), second);
     EXPECT_FALSE(fs::exists(dir.file("filters.$$$")));
 
     // Without backup the old backup is left alone.
     table->deleteRow();
     ASSERT_EQ(saveTableFile(*table, path, false), std::nullopt);
-    EXPECT_EQ(readBytes(dir.file("filters.~cs")), second);
+    EXPECT_EQ(readFileBytes(dir.file("filters.~cs")), second);
     auto loaded = openTable(filterSchema());
     ASSERT_EQ(loadTableFile(*loaded, path), std::nullopt);
     EXPECT_EQ(loaded->storedRows(), 2u);
@@ -737,8 +728,8 @@ TEST(TableFileWriting, TheBackupHoldsThePreviousContents) {
 TEST(TableFileWriting, AFailedSaveLeavesTheTableFileAndItsBackupAsTheyWere) {
     ScratchFolder dir;
     const std::string path = dir.file("filters.cs");
-    writeBytes(path, "old table file");
-    writeBytes(dir.file("filters.~cs"), "old backup");
+    writeFileBytes(path, "old table file");
+    writeFileBytes(dir.file("filters.~cs"), "old backup");
     // A folder where the temporary file should go cannot be opened as a file, whoever runs the test.
     fs::create_directory(dir.file("filters.$$$"));
 
@@ -746,8 +737,8 @@ TEST(TableFileWriting, AFailedSaveLeavesTheTableFileAndItsBackupAsTheyWere) {
     addRow(*table, {{FilterField::ID, Cell::integer(1)}});
     EXPECT_EQ(saveTableFile(*table, path, true), "Не могу создать файл \"" + dir.file("filters.$$$") +
                                                      "\". " + std::string(std::strerror(EISDIR)));
-    EXPECT_EQ(readBytes(path), "old table file");
-    EXPECT_EQ(readBytes(dir.file("filters.~cs")), "old backup");
+    EXPECT_EQ(readFileBytes(path), "old table file");
+    EXPECT_EQ(readFileBytes(dir.file("filters.~cs")), "old backup");
 
     const std::string missing = dir.file("gone") + "/filters.cs";
     EXPECT_EQ(saveTableFile(*table, missing, true), "Не могу создать файл \"" + dir.file("gone") +
@@ -759,10 +750,10 @@ TEST(TableFileWriting, AFailedSaveLeavesTheTableFileAndItsBackupAsTheyWere) {
 TEST(TableFileWriting, AClosedTableWritesNothing) {
     ScratchFolder dir;
     const std::string path = dir.file("filters.cs");
-    writeBytes(path, "kept");
+    writeFileBytes(path, "kept");
     RecordTable table(filterSchema());
     EXPECT_EQ(saveTableFile(table, path, true), std::nullopt);
-    EXPECT_EQ(readBytes(path), "kept");
+    EXPECT_EQ(readFileBytes(path), "kept");
 }
 
 // --- the exit sequence -----------------------------------------------------------------------------
@@ -795,26 +786,26 @@ TEST_F(TableFileExit, WritesEveryTableOnceWithThePricesOfAllFilterSets) {
     TableFileStore store(dir.path());
     EXPECT_EQ(store.pathOf(filters.schema()), dir.path() + "/filters.cs");
     EXPECT_EQ(store.saveOnExit(filters, hosts, prices), std::nullopt);
-    EXPECT_EQ(readBytes(file("price.cs")), kPriceHeader + "\"1\",,,\"1\",\r\n\"2\",,,\"2\",\r\n");
-    EXPECT_EQ(linesOf(readBytes(file("filters.cs"))).size(), 3u);
-    EXPECT_EQ(linesOf(readBytes(file("resolv.cs"))).size(), 2u);
+    EXPECT_EQ(readFileBytes(file("price.cs")), kPriceHeader + "\"1\",,,\"1\",\r\n\"2\",,,\"2\",\r\n");
+    EXPECT_EQ(linesOf(readFileBytes(file("filters.cs"))).size(), 3u);
+    EXPECT_EQ(linesOf(readFileBytes(file("resolv.cs"))).size(), 2u);
     for (RecordTable* t : {&filters, &hosts, &prices}) {
         EXPECT_TRUE(store.isSaved(*t)) << t->name();
         EXPECT_FALSE(store.isPersistent(*t)) << t->name();
     }
 
     // Later changes and later exits write nothing more.
-    const std::string written = readBytes(file("filters.cs"));
+    const std::string written = readFileBytes(file("filters.cs"));
     addRow(filters, {{FilterField::ID, Cell::integer(3)}, {FilterField::Name, Cell::text("three")}});
     EXPECT_EQ(store.saveOnExit(filters, hosts, prices), std::nullopt);
     EXPECT_EQ(store.saveTable(filters), std::nullopt);
-    EXPECT_EQ(readBytes(file("filters.cs")), written);
+    EXPECT_EQ(readFileBytes(file("filters.cs")), written);
     EXPECT_FALSE(fs::exists(file("filters.~cs")));
 }
 
 TEST_F(TableFileExit, ARepeatedExitAfterAFailureRetriesOnlyWhatIsLeft) {
-    writeBytes(file("resolv.cs"), "old hosts");
-    writeBytes(file("price.cs"), "old prices");
+    writeFileBytes(file("resolv.cs"), "old hosts");
+    writeFileBytes(file("price.cs"), "old prices");
     fs::create_directory(file("resolv.$$$")); // the host names cannot be written
     TableFileStore store(dir.path());
 
@@ -823,9 +814,9 @@ TEST_F(TableFileExit, ARepeatedExitAfterAFailureRetriesOnlyWhatIsLeft) {
     EXPECT_TRUE(store.isSaved(filters));
     EXPECT_FALSE(store.isSaved(hosts));
     EXPECT_FALSE(store.isSaved(prices));
-    EXPECT_EQ(readBytes(file("resolv.cs")), "old hosts");
-    EXPECT_EQ(readBytes(file("price.cs")), "old prices"); // tables after the failed one wait
-    const std::string filtersWritten = readBytes(file("filters.cs"));
+    EXPECT_EQ(readFileBytes(file("resolv.cs")), "old hosts");
+    EXPECT_EQ(readFileBytes(file("price.cs")), "old prices"); // tables after the failed one wait
+    const std::string filtersWritten = readFileBytes(file("filters.cs"));
 
     // The user edits on and closes again once the obstacle is gone.
     fs::remove(file("resolv.$$$"));
@@ -834,13 +825,13 @@ TEST_F(TableFileExit, ARepeatedExitAfterAFailureRetriesOnlyWhatIsLeft) {
                    {ResolvField::HostName, Cell::text("six")},
                    {ResolvField::fromHttp, Cell::boolean(false)}});
     EXPECT_EQ(store.saveOnExit(filters, hosts, prices), std::nullopt);
-    EXPECT_EQ(readBytes(file("filters.cs")), filtersWritten);
+    EXPECT_EQ(readFileBytes(file("filters.cs")), filtersWritten);
     EXPECT_FALSE(fs::exists(file("filters.~cs")));
-    EXPECT_EQ(readBytes(file("resolv.~cs")), "old hosts");
-    EXPECT_EQ(readBytes(file("price.~cs")), "old prices");
-    EXPECT_EQ(readBytes(file("resolv.cs")),
+    EXPECT_EQ(readFileBytes(file("resolv.~cs")), "old hosts");
+    EXPECT_EQ(readFileBytes(file("price.~cs")), "old prices");
+    EXPECT_EQ(readFileBytes(file("resolv.cs")),
               kResolvHeader + "\"5\",\"five\",\"False\",,\r\n\"6\",\"six\",\"False\",,\r\n");
-    EXPECT_EQ(readBytes(file("price.cs")), kPriceHeader + "\"1\",,,\"1\",\r\n\"2\",,,\"2\",\r\n");
+    EXPECT_EQ(readFileBytes(file("price.cs")), kPriceHeader + "\"1\",,,\"1\",\r\n\"2\",,,\"2\",\r\n");
 }
 
 TEST_F(TableFileExit, OpeningLoadsOnlyPersistentTables) {
