@@ -3,13 +3,13 @@
 //
 //   vdxbench_recalc [records]      (default 10000000)
 
-#include "feedback.h"
-#include "present/chart_series.h"
-#include "report/recalculation.h"
+#include "platform/feedback.h"
+#include "report/chart_series.h"
+#include "session/recalculation.h"
+#include "session/workspace.h"
 #include "tables/datetime.h"
 #include "tables/record_table.h"
 #include "tables/schemas.h"
-#include "workspace.h"
 
 #include <chrono>
 #include <cstdint>

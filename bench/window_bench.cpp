@@ -15,9 +15,9 @@
 
 #include "config/app_paths.h"
 #include "config/table_file.h"
+#include "session/workspace.h"
 #include "tables/datetime.h"
 #include "tables/schemas.h"
-#include "workspace.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "feedback.h"
-#include "ingest/analysis_run.h"
+#include "platform/feedback.h"
+#include "session/analysis_run.h"
 
 #include <optional>
 #include <string>

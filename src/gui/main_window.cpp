@@ -780,7 +780,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // The table files are written once; a failed save keeps the window open so that nothing is lost.
-    if (auto failure = m_store.saveOnExit(m_ws)) {
+    if (auto failure = m_store.saveOnExit(m_ws.mFilter, m_ws.mResolv, m_ws.mPrice)) {
         QMessageBox::critical(this, QStringLiteral("Ошибка!"), QString::fromStdString(*failure));
         event->ignore();
         return;

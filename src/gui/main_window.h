@@ -4,12 +4,12 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "config/table_file.h"
-#include "ingest/analysis_run.h"
-#include "present/display_hooks.h"
 #include "report/periods.h"
-#include "report/recalculation.h"
+#include "session/analysis_run.h"
+#include "session/display_hooks.h"
+#include "session/recalculation.h"
+#include "session/workspace.h"
 #include "tables/title_sort.h"
-#include "workspace.h"
 
 #include <QMainWindow>
 

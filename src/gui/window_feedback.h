@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feedback.h"
+#include "platform/feedback.h"
 
 class QLabel;
 class QProgressBar;

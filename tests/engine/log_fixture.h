@@ -4,13 +4,13 @@
 // service writes them (CR LF line ends), a feedback that records what a run tells it, and a
 // workspace prepared for calling one parser directly.
 
-#include "feedback.h"
 #include "ingest/analysis_state.h"
+#include "platform/feedback.h"
 #include "present/regional.h"
+#include "session/workspace.h"
 #include "tables/address.h"
 #include "tables/datetime.h"
 #include "tables/schemas.h"
-#include "workspace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "log_fixture.h"
 
-#include "ingest/analysis_run.h"
+#include "session/analysis_run.h"
 #include "tables/address.h"
 #include "tables/schemas.h"
 

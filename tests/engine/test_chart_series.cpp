@@ -1,7 +1,7 @@
 #include "test_present_fixture.h"
 
-#include "feedback.h"
-#include "present/chart_series.h"
+#include "platform/feedback.h"
+#include "report/chart_series.h"
 #include "report/cost.h"
 #include "tables/record_table.h"
 #include "tables/schemas.h"

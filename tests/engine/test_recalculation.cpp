@@ -1,8 +1,8 @@
 #include "log_fixture.h"
 
-#include "ingest/analysis_run.h"
-#include "present/chart_series.h"
-#include "report/recalculation.h"
+#include "report/chart_series.h"
+#include "session/analysis_run.h"
+#include "session/recalculation.h"
 #include "tables/address.h"
 #include "tables/schemas.h"
 

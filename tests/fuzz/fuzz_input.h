@@ -14,11 +14,11 @@
 // Printable choices used by the seed corpus: '8' the one day 2004-01-05, '9' whole file,
 // 'H' 2004-01-05 to 2004-01-06, '(' the reversed period 2004-01-05 to 2004-01-04.
 
-#include "feedback.h"
+#include "platform/feedback.h"
+#include "session/workspace.h"
 #include "tables/datetime.h"
 #include "tables/record_table.h"
 #include "tables/schema.h"
-#include "workspace.h"
 
 #include <cmath>
 #include <cstdint>

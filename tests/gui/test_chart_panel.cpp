@@ -3,7 +3,7 @@
 #include "data_table_view.h"
 #include "trend_chart.h"
 
-#include "present/chart_series.h"
+#include "report/chart_series.h"
 
 #include <QAbstractButton>
 #include <QScrollBar>

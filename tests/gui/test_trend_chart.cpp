@@ -1,7 +1,7 @@
 #include "../engine/test_present_fixture.h"
 #include "trend_chart.h"
 
-#include "present/chart_series.h"
+#include "report/chart_series.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ingest/analysis_run.h"
+#include "log_source.h"
 #include "tables/record_table.h"
 
 #include <functional>

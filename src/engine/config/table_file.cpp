@@ -4,7 +4,6 @@
 #include "tables/codepage.h"
 #include "tables/datetime.h"
 #include "tables/record_table.h"
-#include "workspace.h"
 
 #include <array>
 #include <cerrno>
@@ -740,10 +739,6 @@ std::optional<std::string> TableFileStore::saveOnExit(RecordTable& filters, Reco
         setPersistent(*table, false);
     }
     return std::nullopt;
-}
-
-std::optional<std::string> TableFileStore::saveOnExit(Workspace& workspace) {
-    return saveOnExit(workspace.mFilter, workspace.mResolv, workspace.mPrice);
 }
 
 bool TableFileStore::isSaved(const RecordTable& table) const {

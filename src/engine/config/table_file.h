@@ -23,7 +23,6 @@ namespace vdx {
 
 class RecordTable;
 struct TableSchema;
-class Workspace;
 
 /// Failure texts of the table files.
 namespace table_file_text {
@@ -86,7 +85,6 @@ public:
     /// returns its text; running it again passes over the tables already saved and tries the
     /// failed one again under the same path.
     std::optional<std::string> saveOnExit(RecordTable& filters, RecordTable& hosts, RecordTable& prices);
-    std::optional<std::string> saveOnExit(Workspace& workspace);
 
     bool isSaved(const RecordTable& table) const;
     /// A table is persistent while its schema says so and the exit sequence has not passed it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feedback.h"
+#include "platform/feedback.h"
 #include "tables/datetime.h"
 
 #include <stdexcept>

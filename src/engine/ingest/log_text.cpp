@@ -1,7 +1,7 @@
 #include "log_text.h"
 
 #include "analysis_state.h"
-#include "feedback.h"
+#include "platform/feedback.h"
 #include "present/regional.h"
 #include "tables/codepage.h"
 #include "tables/record_table.h"

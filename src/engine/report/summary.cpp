@@ -1,7 +1,7 @@
 #include "summary.h"
 
 #include "accumulator.h"
-#include "feedback.h"
+#include "platform/feedback.h"
 #include "tables/record_table.h"
 
 namespace vdx {

@@ -1,6 +1,6 @@
 #include "recalculation.h"
 
-#include "feedback.h"
+#include "platform/feedback.h"
 #include "present/datetime_format.h"
 #include "report/accumulator.h"
 #include "report/summary.h"

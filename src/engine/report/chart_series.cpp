@@ -1,6 +1,6 @@
 #include "chart_series.h"
 
-#include "feedback.h"
+#include "platform/feedback.h"
 #include "present/datetime_format.h"
 #include "present/number_format.h"
 #include "present/rounding.h"

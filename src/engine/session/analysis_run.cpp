@@ -1,11 +1,11 @@
 #include "analysis_run.h"
 
-#include "file_template.h"
+#include "ingest/file_template.h"
 #include "present/datetime_format.h"
 #include "present/number_format.h"
 #include "present/regional.h"
+#include "recalculation.h"
 #include "report/cost.h"
-#include "report/recalculation.h"
 #include "report/summary.h"
 #include "workspace.h"
 

@@ -1,8 +1,8 @@
 #include "display_hooks.h"
 
-#include "datetime_format.h"
-#include "field_text.h"
 #include "ingest/host_log_parser.h"
+#include "present/datetime_format.h"
+#include "present/field_text.h"
 #include "tables/schemas.h"
 #include "workspace.h"
 

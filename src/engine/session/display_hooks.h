@@ -1,6 +1,6 @@
 #pragma once
 
-#include "byte_count.h"
+#include "present/byte_count.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/cost.h"
+#include "cost.h"
 #include "tables/datetime.h"
 #include "tables/record_table.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/log_source.h"
 #include "tables/datetime.h"
 
 #include <cstdint>
@@ -11,15 +12,6 @@ namespace vdx {
 
 class Feedback;
 class Workspace;
-
-/// Where a filter set's logs are: packet logs by Path and Mask, host logs by HostPath and HostMask.
-struct LogSource {
-    std::string name;
-    std::string path;
-    std::string mask;
-    std::string hostPath;
-    std::string hostMask;
-};
 
 struct RunSettings {
     int cpuUsage = 10;  ///< 0 to 10

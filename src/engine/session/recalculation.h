@@ -1,6 +1,6 @@
 #pragma once
 
-#include "present/chart_series.h"
+#include "report/chart_series.h"
 #include "report/cost.h"
 #include "report/periods.h"
 
