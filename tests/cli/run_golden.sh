@@ -24,6 +24,27 @@ fail() {
     failures=$((failures + 1))
 }
 
+# trim_points FILE: leaves out the chart points that hold nothing (no bytes either way, no cost),
+# so that a golden file shows what a reviewer can check; "divisions" still tells how many there
+# were. Works on the text as written, so the report's own spelling of every value is compared.
+trim_points() {
+    python3 - "$1" <<'PY'
+import re, sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8").read()
+m = re.search(r'("points": \[\n)(.*?)(\n *\])', text, re.S)
+if m:
+    points = re.findall(r' *\{\n.*?\n *\}', m.group(2), re.S)
+    empty = re.compile(r'"recv": 0,\n *"sent": 0,\n *"cost": (0|null)\n')
+    kept = [p for p in points if not empty.search(p)]
+    if kept:
+        text = text[:m.start(2)] + ",\n".join(kept) + text[m.end(2):]
+    else:
+        text = text[:m.start()] + '"points": []' + text[m.end():]
+open(path, "w", encoding="utf-8").write(text)
+PY
+}
+
 # compare CASE SUFFIX ACTUAL: diffs one output with its expected file (stderr: empty if absent).
 compare() {
     local name=$1 suffix=$2 actual=$3
@@ -51,6 +72,7 @@ golden() {
     local status=0
     "$BIN" "$@" --format json >"$WORK/$name.json" 2>"$WORK/$name.stderr" || status=$?
     [[ $status == "$want" ]] || fail "$name" "exit status $status, expected $want"
+    trim_points "$WORK/$name.json"
     compare "$name" json "$WORK/$name.json"
     compare "$name" stderr "$WORK/$name.stderr"
 }
@@ -94,6 +116,16 @@ golden single_file_whole 0 --file "$DATA/single/traffic.log" --from 2004-01-05
 # The same file through a folder and a template is read for the period only.
 golden fixed_name_period 0 --path "$DATA/single" --mask traffic.log --from 2004-01-05 --to 2004-01-05
 
+# A stored filter set with a price list: a megabyte received costs 1 before 08:00 and 2 after, in
+# dollars. Megabytes of traffic make the day chart's kilobyte points show.
+PRICED=(--data "$WORK/priced" --ini "$WORK/priced.ini")
+"$BIN" "${PRICED[@]}" --add-filter priced --path "$DATA/priced" --mask 'pack%Y%m%d.txt' >/dev/null
+sed -i 's/"1",,,\r$/"1","0","$",\r/' "$WORK/priced/filters.cs"
+printf '"IDFilter","С","До","Стоимость 1 Мб",\r\n"1","0:00:00","8:00:00","1",\r\n"1","8:00:00","0:00:00","2",\r\n' |
+    iconv -f UTF-8 -t CP1251 >"$WORK/priced/price.cs"
+golden priced_days 0 "${PRICED[@]}" --filter priced --from 2004-01-05 --to 2004-01-06
+golden priced_one_day 0 "${PRICED[@]}" --filter priced --from 2004-01-05 --to 2004-01-05
+
 refused args_unknown --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --bogus
 refused args_no_mask --path "$DATA/worked"
 refused args_bad_date --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --from 2004-02-30
@@ -101,7 +133,7 @@ refused args_period_too_long --path "$DATA/worked" --mask 'pack%Y%m%d.txt' --fro
 
 # View options: the records are narrowed after loading and summed again.
 golden view_destination 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-08 \
-    --address dst:10.0.0.1
+    --address dst:10.0.0.5
 golden view_window_outside 0 --path "$DATA/daily" --mask 'pack%Y%m%d.txt' --from 2004-01-05 --to 2004-01-08 \
     --window 08:00-18:00 --outside
 # A ticked hide rule from the settings file (with "all rules" off, since a record can never match
