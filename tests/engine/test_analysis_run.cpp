@@ -324,10 +324,17 @@ TEST_F(AnalysisRunTest, ConsecutiveRunsNeverMix) {
     ws.mResolv.appendRow({Cell::integer(167772161), Cell::text("learned"), Cell::boolean(true)});
     ws.mResolv.appendRow({Cell::integer(167772162), Cell::text("typed"), Cell::boolean(false)});
 
+    // A view narrowed to one destination of the first run does not narrow the second.
+    ws.viewFilter.selectAddress(AddressSide::Destination, 167772162);
+    applyViewFilter(ws.mLog, ws.viewFilter);
+    ASSERT_TRUE(ws.mLog.rowFilterOn());
+
     TempDir other;
     writePacketLog(6, {" UDP 10.0.9.9 1 10.0.9.8 2 5 6"}, other.path());
     source = sourceIn(other.str());
     const AnalysisResult second = run(day(2004, 1, 6), day(2004, 1, 6));
+    EXPECT_FALSE(ws.viewFilter.isOn());
+    EXPECT_EQ(ws.mLog.visibleRows().size(), 1u);
 
     EXPECT_EQ(second.statusText, "Анализ завершен! Не найдено log-файлов http- 1");
     ASSERT_EQ(ws.mLog.storedRows(), 1u);
@@ -402,6 +409,11 @@ TEST_F(AnalysisRunTest, ClearingEmptiesResultsAndPausesPerTable) {
     ASSERT_EQ(run(day(2004, 1, 5), day(2004, 1, 5)).statusText, "Анализ завершен!");
     feedback.statuses.clear();
     feedback.pauses.clear();
+    // Learned names hidden: the clearing looks past the filter to forget them, then hides again.
+    ws.mResolv.open();
+    ws.mResolv.appendRow({Cell::integer(167772163), Cell::text("typed"), Cell::boolean(false)});
+    ws.hostNames.setAddrFromHttp(false);
+    ASSERT_TRUE(ws.mResolv.rowFilterOn());
 
     clearResults(ws, 4, feedback);
 
@@ -414,6 +426,9 @@ TEST_F(AnalysisRunTest, ClearingEmptiesResultsAndPausesPerTable) {
     EXPECT_EQ(ws.mSrc.storedRows(), 0u);
     EXPECT_EQ(ws.mDst.storedRows(), 0u);
     EXPECT_FALSE(ws.totals.built);
+    EXPECT_TRUE(ws.mResolv.rowFilterOn());
+    ASSERT_EQ(ws.mResolv.storedRows(), 1u);
+    EXPECT_EQ(ws.mResolv.textAt(0, ResolvField::HostName), "typed");
 }
 
 } // namespace
