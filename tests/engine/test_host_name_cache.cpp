@@ -1,5 +1,6 @@
 #include "names/host_name_cache.h"
 #include "names/host_names.h"
+#include "support/address_helper.h"
 #include "tables/schemas.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,6 @@
 
 namespace vdx::test {
 namespace {
-
-Address addr(std::string_view dotted) {
-    Address a = 0;
-    EXPECT_EQ(parseAddress(dotted, a), ConvError::None) << dotted;
-    return a;
-}
 
 class HostNameCacheTest : public ::testing::Test {
 protected:
@@ -36,8 +31,8 @@ protected:
     void addRequest(std::string_view dst, std::string_view hostName) {
         std::vector<Cell> row(HttpField::Count);
         row[HttpField::HostName] = Cell::text(hostName);
-        row[HttpField::SrcIP] = Cell::integer(addr("10.0.0.2"));
-        if (!dst.empty()) row[HttpField::DstIP] = Cell::integer(addr(dst));
+        row[HttpField::SrcIP] = Cell::integer(ip("10.0.0.2"));
+        if (!dst.empty()) row[HttpField::DstIP] = Cell::integer(ip(dst));
         http.appendRow(row);
     }
 
@@ -70,7 +65,7 @@ TEST_F(HostNameCacheTest, AddressTextShowsCachedNamesOnlyWhileResolvingIsOn) {
     };
     for (const auto& c : cases) {
         cache.setResolv(c.resolvOn);
-        EXPECT_EQ(cache.addressText(addr(c.address)), c.shown) << c.address << " resolv " << c.resolvOn;
+        EXPECT_EQ(cache.addressText(ip(c.address)), c.shown) << c.address << " resolv " << c.resolvOn;
     }
 }
 
@@ -101,15 +96,15 @@ TEST_F(HostNameCacheTest, LearnsOneRowPerNewDestinationAndKeepsExistingNames) {
         {"203.0.113.9", {"cdn-host", true}},
     };
     EXPECT_EQ(allRows(), expected);
-    EXPECT_EQ(cache.addressText(addr("198.51.100.7")), "example-site");
-    EXPECT_EQ(cache.addressText(addr("10.0.0.5")), "fileserver");
-    EXPECT_EQ(cache.addressText(addr("192.0.2.1")), "192.0.2.1");
+    EXPECT_EQ(cache.addressText(ip("198.51.100.7")), "example-site");
+    EXPECT_EQ(cache.addressText(ip("10.0.0.5")), "fileserver");
+    EXPECT_EQ(cache.addressText(ip("192.0.2.1")), "192.0.2.1");
 
     // The next analysis forgets the learned rows first and learns them again.
     cache.forgetHttpNames();
     EXPECT_EQ(allRows(), (std::multimap<std::string, std::pair<std::string, bool>>{
                              {"10.0.0.5", {"fileserver", false}}}));
-    EXPECT_EQ(cache.addressText(addr("198.51.100.7")), "198.51.100.7");
+    EXPECT_EQ(cache.addressText(ip("198.51.100.7")), "198.51.100.7");
     EXPECT_EQ(cache.learnNamesFromHttp(http), 2u);
     EXPECT_EQ(allRows(), expected);
 }
@@ -126,8 +121,8 @@ TEST_F(HostNameCacheTest, LearnedNamesAreHiddenWhileAddrFromHttpIsOff) {
 
     cache.setAddrFromHttp(false);
     EXPECT_EQ(resolv.countRows(), 1u);
-    EXPECT_EQ(cache.addressText(addr("198.51.100.7")), "198.51.100.7");
-    EXPECT_EQ(cache.addressText(addr("10.0.0.5")), "fileserver");
+    EXPECT_EQ(cache.addressText(ip("198.51.100.7")), "198.51.100.7");
+    EXPECT_EQ(cache.addressText(ip("10.0.0.5")), "fileserver");
 
     // Learning again while hidden does not add a second row for the hidden address.
     addRequest("203.0.113.9", "cdn-host");
@@ -137,7 +132,7 @@ TEST_F(HostNameCacheTest, LearnedNamesAreHiddenWhileAddrFromHttpIsOff) {
 
     cache.setAddrFromHttp(true);
     EXPECT_EQ(resolv.countRows(), 3u);
-    EXPECT_EQ(cache.addressText(addr("198.51.100.7")), "example-site");
+    EXPECT_EQ(cache.addressText(ip("198.51.100.7")), "example-site");
 }
 
 TEST_F(HostNameCacheTest, ForgettingRemovesHiddenLearnedRowsAndKeepsTheFilter) {
@@ -163,41 +158,41 @@ TEST_F(HostNameCacheTest, FilterIsOnFromTheStartWhenLearnedNamesAreNotUsed) {
 TEST_F(HostNameCacheTest, NamesFollowEditsDeletionsAndRemovalsWhileDisplayIsSuspended) {
     addByHand("10.0.0.5", "fileserver");
     addByHand("10.0.0.6", "printer");
-    EXPECT_EQ(cache.addressText(addr("10.0.0.5")), "fileserver");
+    EXPECT_EQ(cache.addressText(ip("10.0.0.5")), "fileserver");
 
-    ASSERT_TRUE(resolv.seekKey({Cell::integer(addr("10.0.0.5"))}));
+    ASSERT_TRUE(resolv.seekKey({Cell::integer(ip("10.0.0.5"))}));
     resolv.editRow();
     resolv.setField(ResolvField::HostName, Cell::text("storage"));
     resolv.postRow();
-    EXPECT_EQ(cache.addressText(addr("10.0.0.5")), "storage");
+    EXPECT_EQ(cache.addressText(ip("10.0.0.5")), "storage");
 
-    ASSERT_TRUE(resolv.seekKey({Cell::integer(addr("10.0.0.6"))}));
+    ASSERT_TRUE(resolv.seekKey({Cell::integer(ip("10.0.0.6"))}));
     resolv.deleteRow();
-    EXPECT_EQ(cache.addressText(addr("10.0.0.6")), "10.0.0.6");
+    EXPECT_EQ(cache.addressText(ip("10.0.0.6")), "10.0.0.6");
 
     // The clearing step of an analysis forgets learned names with every table's display suspended.
     addRequest("198.51.100.7", "example-site");
     cache.learnNamesFromHttp(http);
-    EXPECT_EQ(cache.addressText(addr("198.51.100.7")), "example-site");
+    EXPECT_EQ(cache.addressText(ip("198.51.100.7")), "example-site");
     resolv.suspendDisplay();
     forgetHttpNames(resolv);
-    EXPECT_EQ(cache.addressText(addr("198.51.100.7")), "198.51.100.7");
+    EXPECT_EQ(cache.addressText(ip("198.51.100.7")), "198.51.100.7");
     resolv.resumeDisplay();
 }
 
 TEST_F(HostNameCacheTest, DrawingACellLeavesTheRowBeingEditedAlone) {
     addByHand("10.0.0.5", "fileserver");
     addByHand("10.0.0.9", "gateway");
-    ASSERT_TRUE(resolv.seekKey({Cell::integer(addr("10.0.0.9"))}));
+    ASSERT_TRUE(resolv.seekKey({Cell::integer(ip("10.0.0.9"))}));
     const RowId editing = resolv.currentRow();
     resolv.editRow();
     resolv.setField(ResolvField::HostName, Cell::text("router"));
 
-    EXPECT_EQ(cache.addressText(addr("10.0.0.5")), "fileserver");
+    EXPECT_EQ(cache.addressText(ip("10.0.0.5")), "fileserver");
     EXPECT_EQ(resolv.state(), RecordTable::EditState::Edit);
     EXPECT_EQ(resolv.currentRow(), editing);
     resolv.postRow();
-    EXPECT_EQ(cache.addressText(addr("10.0.0.9")), "router");
+    EXPECT_EQ(cache.addressText(ip("10.0.0.9")), "router");
 }
 
 struct EntryCase {
@@ -218,25 +213,25 @@ TEST_F(HostNameCacheTest, AddressEntryDropsBlanksAndSetsTheAddress) {
     for (const auto& c : cases) {
         resolv.clearRows();
         resolv.appendRow(
-            {Cell::integer(addr("172.16.0.1")), Cell::text("host"), Cell(), Cell::text("172.16.0.1")});
+            {Cell::integer(ip("172.16.0.1")), Cell::text("host"), Cell(), Cell::text("172.16.0.1")});
         resolv.moveFirst();
         resolv.editRow();
         HostNameCache::enterAddressText(resolv, c.typed);
         resolv.postRow();
         EXPECT_EQ(resolv.asText(ResolvField::IP_), c.storedText ? c.storedText : "172.16.0.1") << c.typed;
         EXPECT_EQ(resolv.displayText(resolv.currentRow(), ResolvField::IP_), c.shown) << c.typed;
-        EXPECT_EQ(cache.addressText(addr(c.shown)), "host") << c.typed;
+        EXPECT_EQ(cache.addressText(ip(c.shown)), "host") << c.typed;
     }
 }
 
 TEST_F(HostNameCacheTest, AddressEntryThatIsNoAddressChangesNothing) {
     for (const char* typed : {"1.2.3.256", "1.2.x.4", "1.2.3.4.5"}) {
         resolv.clearRows();
-        resolv.appendRow({Cell::integer(addr("172.16.0.1")), Cell::text("host")});
+        resolv.appendRow({Cell::integer(ip("172.16.0.1")), Cell::text("host")});
         resolv.moveFirst();
         resolv.editRow();
         EXPECT_THROW(HostNameCache::enterAddressText(resolv, typed), StoreError) << typed;
-        EXPECT_EQ(resolv.asInt(ResolvField::IP), addr("172.16.0.1")) << typed;
+        EXPECT_EQ(resolv.asInt(ResolvField::IP), ip("172.16.0.1")) << typed;
         EXPECT_TRUE(resolv.isNull(ResolvField::IP_)) << typed;
         resolv.cancelRow();
     }
@@ -249,13 +244,13 @@ TEST_F(HostNameCacheTest, DisplayOfAddressTextIsEmptyWithoutAnAddress) {
 
 TEST_F(HostNameCacheTest, StoredRowsWithoutOriginCountAsHandMadeAndOnlyThoseAreSaved) {
     resolv.insertRow();
-    resolv.setField(ResolvField::IP, Cell::integer(addr("10.0.0.5")));
+    resolv.setField(ResolvField::IP, Cell::integer(ip("10.0.0.5")));
     resolv.setField(ResolvField::HostName, Cell::text("fileserver"));
     resolv.postRow();
     EXPECT_FALSE(resolv.isNull(ResolvField::fromHttp));
     EXPECT_FALSE(resolv.asBool(ResolvField::fromHttp));
 
-    cache.addScannedAddress(addr("10.0.0.7"), "scanned");
+    cache.addScannedAddress(ip("10.0.0.7"), "scanned");
     addRequest("198.51.100.7", "example-site");
     cache.learnNamesFromHttp(http);
 
@@ -274,11 +269,11 @@ TEST_F(HostNameCacheTest, ScannedAddressIsAddedOnlyWhenMissing) {
     cache.learnNamesFromHttp(http);
     cache.setAddrFromHttp(false);
 
-    EXPECT_FALSE(cache.addScannedAddress(addr("10.0.0.5"), "scanned-name"));
-    EXPECT_FALSE(cache.addScannedAddress(addr("198.51.100.7"), "scanned-name"));
-    EXPECT_TRUE(cache.addScannedAddress(addr("10.0.0.8"), "a-very-long-host-name-from-the-name-service"));
-    EXPECT_EQ(cache.addressText(addr("10.0.0.5")), "fileserver");
-    EXPECT_EQ(cache.addressText(addr("10.0.0.8")), "a-very-long-host-name-from-the-");
+    EXPECT_FALSE(cache.addScannedAddress(ip("10.0.0.5"), "scanned-name"));
+    EXPECT_FALSE(cache.addScannedAddress(ip("198.51.100.7"), "scanned-name"));
+    EXPECT_TRUE(cache.addScannedAddress(ip("10.0.0.8"), "a-very-long-host-name-from-the-name-service"));
+    EXPECT_EQ(cache.addressText(ip("10.0.0.5")), "fileserver");
+    EXPECT_EQ(cache.addressText(ip("10.0.0.8")), "a-very-long-host-name-from-the-");
     EXPECT_EQ(resolv.storedRows(), 3u);
 }
 

@@ -1,4 +1,5 @@
 #include "report/rules.h"
+#include "support/address_helper.h"
 #include "tables/address.h"
 #include "tables/datetime.h"
 #include "tables/record_table.h"
@@ -14,12 +15,6 @@
 
 namespace vdx::test {
 namespace {
-
-Address ip(std::string_view dotted) {
-    Address a = 0;
-    EXPECT_EQ(parseAddress(dotted, a), ConvError::None) << dotted;
-    return a;
-}
 
 // --- wildcard match ------------------------------------------------------------------------------
 

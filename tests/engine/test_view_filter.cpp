@@ -1,5 +1,6 @@
 #include "report/rules.h"
 #include "report/view_filter.h"
+#include "support/address_helper.h"
 #include "tables/address.h"
 #include "tables/datetime.h"
 #include "tables/record_table.h"
@@ -13,12 +14,6 @@
 
 namespace vdx::test {
 namespace {
-
-Address ip(std::string_view dotted) {
-    Address a = 0;
-    EXPECT_EQ(parseAddress(dotted, a), ConvError::None) << dotted;
-    return a;
-}
 
 // 10-minute slider positions as the window's fractions of a day.
 double slider(int position) {

@@ -1,6 +1,7 @@
 #include "../engine/test_present_fixture.h"
 #include "chart_panel.h"
 #include "data_table_view.h"
+#include "named_child.h"
 #include "trend_chart.h"
 
 #include "report/chart_series.h"
@@ -136,11 +137,7 @@ protected:
         m_panel->resize(600, 118);
         m_panel->show();
     }
-    template <typename T> T* child(const char* name) {
-        T* c = m_panel->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
+    template <typename T> T* child(const char* name) { return test::namedChild<T>(*m_panel, name); }
     void click(const char* name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
 
     ChartSeries m_series;

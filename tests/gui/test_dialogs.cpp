@@ -4,6 +4,7 @@
 #include "help_actions.h"
 #include "hints.h"
 #include "link_label.h"
+#include "named_child.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,9 +32,7 @@ using namespace vdx;
 namespace {
 
 template <typename T> T* child(const QWidget& w, const char* name) {
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
+    return test::namedChild<T>(w, name);
 }
 
 // Replaces the system's address opener for one test and keeps what would have been opened.

@@ -1,5 +1,6 @@
 #include "hints.h"
 #include "main_window.h"
+#include "named_child.h"
 
 #include "config/app_paths.h"
 #include "tables/schemas.h"
@@ -48,11 +49,7 @@ protected:
                   "\"logs\",\"pack%%Y%%m%%d.txt\",\"" + m_dir.string() + "\",\"7\","});
     }
 
-    template <typename T> T* child(MainWindow& w, const char* name) {
-        T* c = w.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
+    template <typename T> T* child(MainWindow& w, const char* name) { return test::namedChild<T>(w, name); }
 
     fs::path m_dir;
 };

@@ -6,6 +6,7 @@
 #include "copy_dialog.h"
 #include "link_label.h"
 #include "main_window.h"
+#include "named_child.h"
 #include "rules_window.h"
 
 #include "config/app_paths.h"
@@ -75,11 +76,7 @@ protected:
     }
     void analyse() { QTest::mouseClick(child<QPushButton>("sbAnaliz"), Qt::LeftButton); }
 
-    template <typename T> T* child(const char* name) {
-        T* c = window().findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
+    template <typename T> T* child(const char* name) { return test::namedChild<T>(window(), name); }
     std::string text(const char* label) { return child<QLabel>(label)->text().toStdString(); }
     int rows(const char* grid) { return child<QTableView>(grid)->model()->rowCount(); }
     std::string cell(const char* grid, int row, int column) {

@@ -1,4 +1,5 @@
 #include "rules_window.h"
+#include "support/address_helper.h"
 
 #include "config/settings.h"
 #include "report/rules.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 using namespace vdx;
+using vdx::test::ip;
 
 namespace {
 
@@ -41,12 +43,6 @@ Settings::Rule ruleOf(const RuleDef& r) {
     rule.Checked = r.ticked ? "1" : "0";
     rule.Show = r.show ? "1" : "0";
     return rule;
-}
-
-Address ip(std::string_view dotted) {
-    Address a = 0;
-    EXPECT_EQ(parseAddress(dotted, a), ConvError::None) << dotted;
-    return a;
 }
 
 // A rules window over its own rules, view filter and a three-record traffic table:
