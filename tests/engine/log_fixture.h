@@ -8,6 +8,7 @@
 #include "platform/feedback.h"
 #include "present/regional.h"
 #include "session/workspace.h"
+#include "support/address_helper.h"
 #include "tables/address.h"
 #include "tables/datetime.h"
 #include "tables/schemas.h"
@@ -194,12 +195,6 @@ template <typename Action> std::string runFailureOf(Action action) {
 }
 
 // An address from dotted text, failing the test when it does not convert.
-inline Address ip(std::string_view text) {
-    Address a = 0;
-    EXPECT_EQ(parseAddress(text, a), ConvError::None) << text;
-    return a;
-}
-
 // One summary row in readable form.
 struct SummaryRow {
     std::string address;

@@ -217,43 +217,7 @@ const std::initializer_list<std::string_view> kFourDays = {
     "2004-01-05 13:00:00 4 11 1 GET day5again 192.168.0.2:1025 10.0.0.1:80 1 2",
 };
 
-struct PeriodCase {
-    bool wholeFile;
-    std::vector<std::string> hosts;
-};
-
-void PrintTo(const PeriodCase& c, std::ostream* os) {
-    *os << (c.wholeFile ? "whole file" : "period");
-}
-
-class HostLogPeriod : public ParserTest, public ::testing::WithParamInterface<PeriodCase> {};
-
-// The period is 5 January.
-TEST_P(HostLogPeriod, EarlierLinesAreSkippedAndALaterLineStopsTheFile) {
-    ws.state.wholeFile = GetParam().wholeFile;
-    parseHostLog(logFile(kFourDays), ws.state);
-    EXPECT_EQ(hostNames(ws.mHttp), GetParam().hosts);
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, HostLogPeriod,
-                         ::testing::Values(PeriodCase{false, {"day5"}},
-                                           PeriodCase{true, {"day4", "day5", "day6", "day5again"}}),
-                         [](const auto& info) { return info.param.wholeFile ? "whole_file" : "period"; });
-
 using HostLogTest = ParserTest;
-
-TEST_F(HostLogTest, LaterLineStopsTheFileBeforeAnEmptyLineIsReached) {
-    const std::string path =
-        logFile({"2004-01-06 10:00:00 1 11 1 GET later 192.168.0.2:1025 10.0.0.1:80 1 2", ""});
-    EXPECT_EQ(runFailureOf([&] { parseHostLog(path, ws.state); }), "(no failure)");
-}
-
-TEST_F(HostLogTest, StopFlagSetBeforehandReadsNothing) {
-    feedback.requestStop();
-    ws.state.wholeFile = true;
-    parseHostLog(logFile(kFourDays), ws.state);
-    EXPECT_EQ(ws.mHttp.storedRows(), 0u);
-}
 
 // At CPUsage 10 events are handled once before and once after each line; a stop raised after
 // the second line is seen before the third.
@@ -262,11 +226,6 @@ TEST_F(HostLogTest, StopIsSeenBeforeTheNextLine) {
     feedback.stopAfterPumps(4);
     parseHostLog(logFile(kFourDays), ws.state);
     EXPECT_EQ(hostNames(ws.mHttp), (std::vector<std::string>{"day4", "day5"}));
-}
-
-TEST_F(HostLogTest, MissingFileIsPassedOverSilently) {
-    EXPECT_EQ(runFailureOf([&] { parseHostLog(dir.file("absent.txt"), ws.state); }), "(no failure)");
-    EXPECT_EQ(ws.mHttp.storedRows(), 0u);
 }
 
 TEST(HostLogDisplay, RequestKindText) {

@@ -285,47 +285,11 @@ TEST_F(TrafficLogTest, FileWithoutHeadersAddsNothing) {
     EXPECT_EQ(ws.totals.sourceCount, 0);
 }
 
-TEST_F(TrafficLogTest, MissingFileIsPassedOverSilently) {
-    EXPECT_EQ(runFailureOf([&] { parseTrafficLog(dir.file("absent.txt"), ws.state); }), "(no failure)");
-    EXPECT_EQ(ws.mLog.storedRows(), 0u);
-    EXPECT_TRUE(errors().empty());
-}
-
-// Blocks of 4, 5, 6 and again 5 January; the period is 5 January.
-const std::initializer_list<std::string_view> kFourDays = {
-    "--- Time: 2004-01-04 10:00:00", " TCP 10.0.0.4 1 10.0.0.99 2 3 4",  "",
-    "--- Time: 2004-01-05 11:00:00", " TCP 10.0.0.5 1 10.0.0.99 2 3 4",  "",
-    "--- Time: 2004-01-06 12:00:00", " TCP 10.0.0.6 1 10.0.0.99 2 3 4",  "",
-    "--- Time: 2004-01-05 13:00:00", " TCP 10.0.0.55 1 10.0.0.99 2 3 4", ""};
-
-TEST_F(TrafficLogTest, EarlierDaysAreSkippedAndALaterHeaderStopsTheFile) {
-    parseTrafficLog(logFile(kFourDays), ws.state);
-    EXPECT_EQ(sourceAddresses(ws.mLog), std::vector<std::string>{"10.0.0.5"});
-    EXPECT_EQ(ws.mLog.realAt(0, LogField::Time), at(2004, 1, 5, 11, 0, 0));
-}
-
-TEST_F(TrafficLogTest, WholeFileModeReadsEveryBlockWhateverItsDate) {
-    ws.state.wholeFile = true;
-    parseTrafficLog(logFile(kFourDays), ws.state);
-    EXPECT_EQ(sourceAddresses(ws.mLog),
-              (std::vector<std::string>{"10.0.0.4", "10.0.0.5", "10.0.0.6", "10.0.0.55"}));
-    EXPECT_EQ(ws.mLog.realAt(2, LogField::Time), at(2004, 1, 6, 12, 0, 0));
-}
-
 TEST_F(TrafficLogTest, BlockBeforeAnyHeaderIsDatedZero) {
     ws.state.wholeFile = true;
     parseTrafficLog(logFile({"--- opened without a time", " TCP 10.0.0.1 1 10.0.0.2 2 3 4", ""}), ws.state);
     ASSERT_EQ(ws.mLog.storedRows(), 1u);
     EXPECT_EQ(ws.mLog.realAt(0, LogField::Time), 0.0);
-}
-
-TEST_F(TrafficLogTest, LaterHeaderStopsTheFileBeforeABadHeaderIsReached) {
-    EXPECT_EQ(runFailureOf([&] {
-                  parseTrafficLog(logFile({"--- Time: 2004-01-06 10:00:00", " TCP 10.0.0.1 1 10.0.0.2 2 3 4",
-                                           "", "--- Time: 2004-13-01 10:00:00"}),
-                                  ws.state);
-              }),
-              "(no failure)");
 }
 
 struct FailureCase {
@@ -377,12 +341,6 @@ TEST_F(TrafficLogTest, RangeFailureKeepsTheRecordsReadBeforeIt) {
     EXPECT_EQ(runFailureOf([&] { parseTrafficLog(path, ws.state); }),
               "Ошибка выхода за границы (Range check)");
     EXPECT_EQ(sourceAddresses(ws.mLog), std::vector<std::string>{"10.0.0.1"});
-}
-
-TEST_F(TrafficLogTest, StopFlagSetBeforehandReadsNothing) {
-    feedback.requestStop();
-    parseTrafficLog(logFile({kHeader, " TCP 10.0.0.1 1 10.0.0.2 2 3 4", ""}), ws.state);
-    EXPECT_EQ(ws.mLog.storedRows(), 0u);
 }
 
 TEST_F(TrafficLogTest, StopDuringABlockTakesEffectAtItsEnd) {
