@@ -23,4 +23,6 @@ vdx_build() {
     cmake --build "$build_dir" -- -j"$(nproc)" "$@"
 }
 
-VDX_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libgtest-dev)
+VDX_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libgtest-dev)
+# Only for looking at the HTML report as a browser shows it and prints it (scripts/report-shot.sh).
+VDX_REPORT_SHOT_PACKAGES=(chromium poppler-utils)

@@ -135,8 +135,10 @@ void ChartPanel::applyColours(int recvColour, int sendColour) {
     m_trend->setColors(colourFromSetting(recvColour), colourFromSetting(sendColour));
 }
 
-void ChartPanel::setChartFont(const QString& family, int pixelHeight) {
-    m_trend->setChartFont(family, pixelHeight);
+void ChartPanel::applyChartSettings(const Settings& settings) {
+    const ChartLook look = chartLookFromSettings(settings, m_trend->palette());
+    m_trend->setLook(look);
+    setShowValues(look.values);
 }
 
 void ChartPanel::setShowValues(bool on) {

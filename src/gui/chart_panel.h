@@ -16,6 +16,7 @@ class QToolButton;
 namespace vdx {
 
 class DataTableView;
+struct Settings;
 class TrendChart;
 
 /// The panel under the traffic grid: the trend chart with its manual scale slider, or in its
@@ -36,8 +37,10 @@ public:
 
     /// Colours as the settings keep them: red in the lowest byte, green next, blue third.
     void applyColours(int recvColour, int sendColour);
+    /// Colours, font and the "Значен." box from the settings, as the picture files of vdxreport
+    /// take them.
+    void applyChartSettings(const Settings& settings);
 
-    void setChartFont(const QString& family, int pixelHeight);
     /// The "Значен." box; the value labels follow it.
     void setShowValues(bool on);
     bool showValues() const;

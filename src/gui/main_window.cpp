@@ -158,9 +158,7 @@ void MainWindow::applySettings() {
 
     setHintsEnabled(m_settings.ShowHints);
     m_chartPanel->setHintsEnabled(m_settings.ShowHints);
-    m_chartPanel->setChartFont(QString::fromStdString(m_settings.GrafFontName), m_settings.GrafFontSize + 3);
-    m_chartPanel->applyColours(m_settings.GrafColorRecv, m_settings.GrafColorSend);
-    m_chartPanel->setShowValues(m_settings.GrafShowValue);
+    m_chartPanel->applyChartSettings(m_settings);
     m_chartPanel->setCostUnit(byteUnitFromText(m_settings.OneMb), currentCurrency(m_ws.mFilter));
 
     // The stored geometry applies whether or not it is still being saved.

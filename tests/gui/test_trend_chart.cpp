@@ -1,9 +1,15 @@
+#include "../engine/log_fixture.h"
 #include "../engine/test_present_fixture.h"
+#include "chart_file.h"
+#include "chart_painter.h"
+#include "chart_panel.h"
 #include "trend_chart.h"
 
+#include "config/settings.h"
 #include "report/chart_series.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
 #include <QTest>
@@ -77,11 +83,87 @@ TEST(TrendGeometry, SlotEdgesRoundHalvesToEven) {
     const ChartGeometry g{10, 100, 13, 4};
     EXPECT_EQ(g.halfSlot(), 1); // 2.5 -> 2, div 2
     EXPECT_EQ(g.slotLeft(1), 2);
-    EXPECT_EQ(g.slotLeft(3), 8);  // 7.5 -> 8
-    EXPECT_EQ(g.slotRight(1), 4); // 2 + 2.5 = 4.5 -> 4
-    EXPECT_EQ(g.slotRight(2), 8); // 5 + 2.5 = 7.5 -> 8
-    EXPECT_EQ(g.lineX(1), 4);     // 2.5 + 1 = 3.5 -> 4
+    EXPECT_EQ(g.slotLeft(3), 8);   // 7.5 -> 8
+    EXPECT_EQ(g.slotRight(1), 5);  // where slot 2 begins, not 2 + 2.5 rounded: no gap between them
+    EXPECT_EQ(g.slotRight(3), 10); // the last bar reaches the right edge
+    EXPECT_EQ(g.lineX(1), 4);      // 2.5 + 1 = 3.5 -> 4
     EXPECT_EQ(g.lineX(0), 1);
+}
+
+TEST(TrendGeometry, TheScaleReadOutRowIsAboveTheValues) {
+    ChartGeometry g{500, 100, 13, 144}; // P = 87
+    g.top = 13;
+    EXPECT_EQ(g.lineY(100, 0, 100), 13) << "the maximum reaches the row under the read-out";
+    EXPECT_EQ(g.lineY(250, 0, 100), 13) << "a value above the maximum sticks there";
+    EXPECT_EQ(g.lineY(50, 0, 100), 50); // 87 - 74 × 50 div 100
+    EXPECT_EQ(g.barHeight(100, 0, 100, false), 74);
+    EXPECT_EQ(g.barHeight(100, 0, 100, true), 61) << "value labels keep a row more";
+    EXPECT_EQ(g.valueLabelY(61), 13);
+    EXPECT_EQ(g.valueLabelY(261), 13) << "a label is pinned under the read-out";
+
+    ChartSeries series;
+    series.reset();
+    QFont font;
+    font.setPixelSize(12);
+    EXPECT_EQ(chartGeometry(series, font, QSize(500, 100)).top, 0) << "an empty chart has no read-out";
+    series.addPoint(5, 0, 0, 0);
+    EXPECT_EQ(chartGeometry(series, font, QSize(500, 100)).top, QFontMetrics(font).height());
+}
+
+// A single day in ten-minute buckets, and four days.
+ChartSeries builtSeries(DateTime firstDay, DateTime lastDay) {
+    ChartSeries series;
+    ChartRequest request;
+    request.firstDay = firstDay;
+    request.lastDay = lastDay;
+    ChartSeriesBuilder builder(series, request);
+    builder.finish();
+    return series;
+}
+
+TEST(TrendAxis, LabelsLieWhollyInsideAndApart) {
+    const ChartSeries times = builtSeries(encodeDate(2004, 3, 1), encodeDate(2004, 3, 1));
+    const ChartSeries days = builtSeries(encodeDate(2004, 3, 1), encodeDate(2004, 3, 31));
+    struct Case {
+        const char* what;
+        const ChartSeries& series;
+        int width, labelWidth;
+    };
+    const Case cases[] = {
+        {"time axis two hours apart", times, 500, 30},
+        // one hour is 41.7 pixels: the first label, moved inside, would touch the 01:00 label
+        {"time axis one hour apart", times, 1000, 30},
+        {"wide time axis", times, 3200, 30},
+        {"narrow time axis", times, 200, 30},
+        {"month of days", days, 500, 30},
+        {"month of days, every slot", days, 1200, 30},
+    };
+    for (const Case& c : cases) {
+        const ChartGeometry g{c.width, 100, 13, c.series.divisions()};
+        const TimeAxis axis{dateAxisFor(c.series.timeAt(1)), axisLabelStep(g.divisions, c.width, c.labelWidth,
+                                                                           dateAxisFor(c.series.timeAt(1)))};
+        const std::vector<AxisLabelPlace> places = axisLabelPlaces(g, axis, c.series, c.labelWidth);
+        ASSERT_FALSE(places.empty()) << c.what;
+        EXPECT_EQ(places.front().slot, 0) << c.what << ": the first point keeps its label";
+        for (size_t i = 0; i < places.size(); ++i) {
+            EXPECT_GE(places[i].x, 0) << c.what << ", label " << i;
+            EXPECT_LE(places[i].x + c.labelWidth, c.width) << c.what << ", label " << i;
+            if (i > 0)
+                EXPECT_GE(places[i].x - places[i - 1].x, c.labelWidth + 2) << c.what << ", label " << i;
+            EXPECT_TRUE(axis.labelAt(places[i].slot)) << c.what;
+        }
+    }
+    // The first time label starts at the left edge instead of half outside it; the others stay
+    // centred on their ticks, and 02:00 (12 × 3.4722 − 15 = 26.67) gives way to the whole 00:00.
+    const ChartGeometry g{500, 100, 13, 144};
+    const auto places = axisLabelPlaces(g, {false, 12}, times, 30);
+    ASSERT_GE(places.size(), 3u);
+    EXPECT_EQ(places[0], (AxisLabelPlace{0, 0}));
+    EXPECT_EQ(places[1], (AxisLabelPlace{24, 68})); // 24 × 3.4722 − 15 = 68.33
+    EXPECT_EQ(places[2], (AxisLabelPlace{36, 110}));
+    const auto wider = axisLabelPlaces(ChartGeometry{700, 100, 13, 144}, {false, 12}, times, 30);
+    ASSERT_GE(wider.size(), 2u);
+    EXPECT_EQ(wider[1], (AxisLabelPlace{12, 43})) << "with room enough no label is left out"; // 58.33 − 15
 }
 
 TEST(TrendGeometry, HeightsCutTowardZeroAndStickToTheTop) {
@@ -181,17 +263,20 @@ TEST_F(TrendPixels, ValueLabelOfABarBeyondTheTopIsPinnedToIt) {
     trend.setShowValues(true);
     render();
 
+    // The top row of text is the scale read-out's; the label is pinned right under it.
     const int f = fontHeight();
     const int centre = 150 + trend.chartGeometry().halfSlot();
-    const QRect labelBand(centre - 3, 0, 7, f);
+    const QRect labelBand(centre - 3, f, 7, f);
     EXPECT_GT(count(labelBand, kBackground), 0) << "the label's background covers the bar at the top";
-    EXPECT_EQ(count(QRect(centre - 3, f + 1, 7, plot() - f - 1), kReceived), 7 * (plot() - f - 1))
+    EXPECT_EQ(count(QRect(centre - 3, 2 * f + 1, 7, plot() - 2 * f - 1), kReceived), 7 * (plot() - 2 * f - 1))
         << "under the label the bar fills the plot";
+    EXPECT_EQ(count(QRect(0, 0, 300, f), kReceived), 0) << "nothing reaches into the read-out's row";
 
     trend.setShowValues(false);
     render();
     EXPECT_EQ(count(labelBand, kReceived), labelBand.width() * labelBand.height())
         << "no label, bar to the top";
+    EXPECT_EQ(count(QRect(0, 0, 300, f), kReceived), 0);
 }
 
 TEST_F(TrendPixels, EmptyChartShowsFlatLinesAndNoScale) {
@@ -223,9 +308,86 @@ TEST_F(TrendPixels, LinesOfAFullPlotRunAlongTheTop) {
     m_series.setMaxValue(50); // lowered below the values
     auto& trend = chart(200, 80);
     const ChartGeometry g = trend.chartGeometry();
-    // The read-out covers the top left; the rest of the top row is the received line.
-    for (int x = g.lineX(2); x <= g.lineX(3); ++x)
-        EXPECT_EQ(at(x, 0), kReceived) << "x " << x;
+    // The lines run along the row under the read-out, never over it.
+    ASSERT_EQ(g.top, fontHeight());
+    for (int x = g.lineX(0); x <= g.lineX(3); ++x)
+        EXPECT_EQ(at(x, g.top), kReceived) << "x " << x;
+    EXPECT_EQ(count(QRect(0, 0, 200, g.top), kReceived), 0);
+}
+
+TEST_F(TrendPixels, TallestBarAndItsLabelStayClearOfTheReadOut) {
+    m_series.setDivisions(3);
+    m_series.setStyle(ChartStyle::Bar);
+    m_series.addPoint(20, 0, 0, 0);
+    m_series.addPoint(12345, 0, 0, 0);
+    m_series.addPoint(30, 0, 0, 0);
+    auto& trend = chart(300, 100);
+    const int f = fontHeight();
+    EXPECT_EQ(at(150, f), kReceived) << "the tallest bar reaches the row under the read-out";
+    EXPECT_EQ(count(QRect(0, 0, 300, f), kReceived), 0) << "and no further";
+
+    trend.setShowValues(true);
+    render();
+    EXPECT_EQ(count(QRect(0, 0, 300, f), kReceived), 0) << "its label too";
+    EXPECT_GT(count(QRect(100, f, 100, f), kReceived), 0) << "the label shows under the read-out";
+    EXPECT_EQ(at(150, 2 * f), kReceived) << "and the bar under the label";
+}
+
+TEST_F(TrendPixels, BarsFillTheWidthWithoutGaps) {
+    struct Case {
+        int width, divisions;
+    };
+    // Slot widths with every kind of fraction.
+    for (const Case c : {Case{300, 7}, Case{500, 31}, Case{437, 144}, Case{10, 4}, Case{641, 366}}) {
+        m_series.clearPoints();
+        m_series.setDivisions(c.divisions);
+        m_series.setStyle(ChartStyle::Bar);
+        for (int i = 0; i < c.divisions; ++i)
+            m_series.addPoint(10, 0, 0, 0);
+        chart(c.width, 60);
+        // The row above the baseline: the ticks cross the baseline itself.
+        EXPECT_EQ(count(QRect(0, plot() - 2, c.width, 1), kReceived), c.width)
+            << c.width << " pixels, " << c.divisions << " slots";
+    }
+}
+
+TEST_F(TrendPixels, PictureFilesDrawWhatTheWindowDraws) {
+    ChartRequest request;
+    request.firstDay = encodeDate(2004, 3, 1);
+    request.lastDay = encodeDate(2004, 3, 7);
+    {
+        ChartSeriesBuilder builder(m_series, request);
+        builder.add(encodeDate(2004, 3, 2) + 0.5, 300 * 1024, 40 * 1024);
+        builder.add(encodeDate(2004, 3, 5) + 0.5, 90 * 1024, 120 * 1024);
+        builder.finish();
+    }
+    Settings settings;
+    settings.GrafColorRecv = 0x0000C0;
+    settings.GrafColorSend = 0x008000;
+    settings.GrafFontSize = 10;
+    settings.GrafShowValue = true;
+    ChartPanel panel(m_series);
+    panel.applyChartSettings(settings);
+    TrendChart& trend = *panel.trend();
+    trend.resize(640 + 2, 200 + 2);
+    const QImage window = trend.renderImage();
+    ASSERT_EQ(window.size(), QSize(640, 200));
+
+    const ChartLook look = chartLookFromSettings(settings, QGuiApplication::palette());
+    TempDir dir;
+    ASSERT_EQ(writeChartFile(dir.file("week.png"), m_series, look, QSize(640, 200), "week"), std::nullopt);
+    const QImage file(QString::fromStdString(dir.file("week.png")));
+    ASSERT_EQ(file.size(), QSize(640, 200));
+    EXPECT_TRUE(file.convertToFormat(window.format()) == window) << "the same pixels";
+    // Both follow the settings, not the defaults.
+    int received = 0, sent = 0;
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x) {
+            received += window.pixelColor(x, y) == QColor(0xC0, 0, 0);
+            sent += window.pixelColor(x, y) == QColor(0, 0x80, 0);
+        }
+    EXPECT_GT(received, 1000);
+    EXPECT_GT(sent, 1000);
 }
 
 TEST_F(TrendPixels, PointerReadOutFollowsTheSlotWhenHintsAreOn) {
