@@ -1,9 +1,12 @@
 #include "present/regional.h"
 #include "report_cli.h"
 
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +61,13 @@ private:
     int m_pos[2] = {0, 0};
 };
 
+// Qt's own notices (a missing runtime folder and the like) are no concern of a report's reader,
+// and standard error is the program's own; only Qt's failures pass.
+void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "vdxreport: %s\n", qPrintable(message));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +81,17 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(vdx::cli::kUsage, stdout);
         return 0;
+    }
+
+    // Drawing the chart needs a graphics application for its fonts; a report never needs a
+    // display, so it draws off screen whatever the environment says.
+    std::optional<QGuiApplication> graphics;
+    int graphicsArgc = 3;
+    char program[] = "vdxreport", platformOption[] = "-platform", offscreen[] = "offscreen";
+    char* graphicsArgv[] = {program, platformOption, offscreen, nullptr};
+    if (options.drawsChart()) {
+        qInstallMessageHandler(qtMessages);
+        graphics.emplace(graphicsArgc, graphicsArgv);
     }
 
     TerminalFeedback feedback(::isatty(STDERR_FILENO) != 0);

@@ -5,11 +5,13 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "config/table_file.h"
+#include "html_report.h"
 #include "json_writer.h"
 #include "present/byte_count.h"
 #include "present/datetime_format.h"
 #include "present/number_format.h"
 #include "present/report_text.h"
+#include "qt_text.h"
 #include "report/chart_series.h"
 #include "report/cost.h"
 #include "report/periods.h"
@@ -21,6 +23,9 @@
 #include "tables/address.h"
 #include "tables/schemas.h"
 #include "tables/text_fold.h"
+#include "whole_file.h"
+
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,10 +37,12 @@ const char* const kUsage =
     "usage: vdxreport [--file PATH | --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]\n"
     "                  | --filter NAME|ID] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--cpu 0..10] [--resolv "
     "0|1]\n"
-    "                 [--period KEY] [--format json|text|csv] [--data DIR] [--ini FILE]\n"
+    "                 [--period KEY] [--format json|text|csv|html] [--output FILE] [--data DIR] [--ini "
+    "FILE]\n"
     "                 [--address src:IP|dst:IP] [--window HH:MM-HH:MM [--outside]] [--day YYYY-MM-DD]\n"
     "                 [--rules [--only-rules] [--mirror|--no-mirror] [--all-rules|--any-rule]]\n"
     "                 [--no-src] [--no-dst] [--no-total] [--unit b|kb|mb]\n"
+    "                 [--chart FILE.png|FILE.svg] [--size WIDTHxHEIGHT]\n"
     "       vdxreport --import FILE [--data DIR] [--ini FILE]\n"
     "       vdxreport --add-filter NAME --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]\n"
     "                 [--remote DIR] [--data DIR] [--ini FILE]\n"
@@ -45,9 +52,14 @@ const char* const kUsage =
     "Templates take %Y %y %m %M %d %h; the period defaults to today; --period takes today, yesterday,\n"
     "day-before-yesterday, last2, last3, last7, last14, last30, this-month, this-quarter,\n"
     "this-half-year, this-year, last-year or month-01 .. month-12. View options narrow the records\n"
-    "and sum them again; --format text prints the clipboard report, csv the two summaries.\n";
+    "and sum them again; --format text prints the clipboard report, csv the two summaries, html a\n"
+    "page with the totals, the chart and both summaries. --chart draws the chart of the run as a\n"
+    "picture (800x240 unless --size says otherwise; the size also sets the chart of the page).\n";
 
 namespace {
+
+// The heading of the chart picture and the page, before the period.
+constexpr std::string_view kReportTitle = "Итоговый отчет";
 
 bool parseIsoDate(std::string_view text, DateTime& out) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
@@ -69,6 +81,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
     Options o;
     o.firstDay = o.lastDay = today;
     bool haveFrom = false, haveTo = false;
+    bool sizeGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -94,7 +107,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             a == "--from" || a == "--to" || a == "--cpu" || a == "--resolv" || a == "--format" ||
             a == "--data" || a == "--ini" || a == "--filter" || a == "--import" || a == "--add-filter" ||
             a == "--remote" || a == "--address" || a == "--window" || a == "--day" || a == "--period" ||
-            a == "--unit") {
+            a == "--unit" || a == "--output" || a == "--chart" || a == "--size") {
             v = next();
             if (!v) return "option " + a + " needs a value";
         } else {
@@ -188,14 +201,36 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
                 o.format = Format::Text;
             else if (*v == "csv")
                 o.format = Format::Csv;
+            else if (*v == "html")
+                o.format = Format::Html;
             else
-                return "--format takes json, text or csv";
+                return "--format takes json, text, csv or html";
+        } else if (a == "--output") {
+            if (v->empty()) return "--output needs a file name";
+            o.outputFile = *v;
+        } else if (a == "--chart") {
+            if (!chartFileKind(*v)) return "--chart takes a file ending in .png or .svg";
+            o.chartFile = *v;
+        } else if (a == "--size") {
+            const size_t x = v->find('x');
+            int64_t w = 0, h = 0;
+            if (x == std::string::npos || !parseDecimalInt(std::string_view(*v).substr(0, x), w) ||
+                !parseDecimalInt(std::string_view(*v).substr(x + 1), h) || w < kMinChartSize.width() ||
+                w > kMaxChartSize.width() || h < kMinChartSize.height() || h > kMaxChartSize.height())
+                return "--size takes WIDTHxHEIGHT in pixels, from " + std::to_string(kMinChartSize.width()) +
+                       "x" + std::to_string(kMinChartSize.height()) + " to " +
+                       std::to_string(kMaxChartSize.width()) + "x" + std::to_string(kMaxChartSize.height());
+            o.chartSize = QSize(int(w), int(h));
+            sizeGiven = true;
         }
     }
     // One given end of the period makes a one-day period.
     if (haveFrom && !haveTo) o.lastDay = o.firstDay;
     if (haveTo && !haveFrom) o.firstDay = o.lastDay;
 
+    if (o.command != Command::Analyse && (!o.outputFile.empty() || !o.chartFile.empty() || sizeGiven))
+        return "--output, --chart and --size go with an analysis";
+    if (sizeGiven && !o.drawsChart()) return "--size goes with --chart or --format html";
     if (o.command == Command::Import) {
         if (!o.file.empty() || !o.source.path.empty() || o.storedFilterSet)
             return "--import takes no log source";
@@ -533,6 +568,7 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
     // View options narrow the loaded records; a recalculation then sums what they let through.
     TimeWindow window;
     size_t records = ws.mLog.storedRows();
+    std::string recordCountText = result.recordCountText;
     if (o.viewOptions() && !result.failure && ws.mLog.isOpen()) {
         if (o.addressGiven)
             ws.viewFilter.selectAddress(o.addressIsSource ? AddressSide::Source : AddressSide::Destination,
@@ -552,9 +588,16 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
         inputs.byteUnit = runSettings.byteUnit;
         const RecalcResult recalc = recalculate(ws, ws.chart, inputs, feedback);
         records = recalc.recordCount;
+        recordCountText = recalc.recordCountText;
         result.totalCost = recalc.chart.totalCost;
         result.costText = recalc.chart.costText;
     }
+
+    // The chart is drawn as the window draws it with the same settings.
+    const std::string title = std::string(kReportTitle) + periodCaptionSuffix(o.firstDay, o.lastDay);
+    ChartLook look;
+    if (o.drawsChart()) look = chartLookFromSettings(settings, QGuiApplication::palette());
+
     switch (o.format) {
     case Format::Json:
         out.text = jsonReport(ws, result, runSettings.byteUnit, records);
@@ -565,10 +608,43 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
     case Format::Text:
         out.text = clipboardReport(ws, o, captureWindowForReport(window));
         break;
+    case Format::Html: {
+        HtmlReportInput page;
+        page.heading = title;
+        page.filterSetName = source.name.empty() ? source.path + "/" + source.mask : source.name;
+        page.window.moveEnd(o.windowEnd);
+        page.window.moveBegin(o.windowBegin);
+        if (o.outside) page.window.toggleMode();
+        page.statusText = result.statusText;
+        if (result.failure) page.failure = *result.failure;
+        page.errorReport = result.errorReport;
+        page.recordCountText = recordCountText;
+        page.costText = result.costText;
+        page.unit = sizeUnitFromIndex(o.unit >= 0 ? o.unit : settings.FormatSum);
+        page.dayColumnPosition = gridLayoutFor(o.firstDay, o.lastDay, settings.PozCountDay).dayColumnPosition;
+        page.chartSvg = renderChartSvg(ws.chart, look, o.chartSize, fromUtf8(title)).toStdString();
+        page.receivedColour = look.received.name().toStdString();
+        page.sentColour = look.sent.name().toStdString();
+        out.text = htmlReport(ws, page);
+        break;
+    }
     }
     if (result.failure) {
         out.exitCode = 1;
         out.errorText += *result.failure;
+    }
+
+    const auto failed = [&out](const std::string& text) {
+        out.exitCode = 1;
+        if (!out.errorText.empty() && out.errorText.back() != '\n') out.errorText += '\n';
+        out.errorText += text;
+    };
+    if (!o.chartFile.empty())
+        if (auto failure = writeChartFile(o.chartFile, ws.chart, look, o.chartSize, fromUtf8(title)))
+            failed(*failure);
+    if (!o.outputFile.empty()) {
+        if (auto failure = writeWholeFile(o.outputFile, out.text)) failed(*failure);
+        out.text.clear();
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart_file.h"
 #include "platform/feedback.h"
 #include "session/analysis_run.h"
 
@@ -10,7 +11,7 @@
 
 namespace vdx::cli {
 
-enum class Format { Text, Json, Csv };
+enum class Format { Text, Json, Csv, Html };
 enum class Command { Analyse, Import, AddFilter };
 
 struct Options {
@@ -51,6 +52,15 @@ struct Options {
     DateTime lastDay = 0;
     RunSettings settings;
     Format format = Format::Text;
+    /// The report goes to this file instead of standard output.
+    std::string outputFile;
+    /// The chart of the run as a picture, PNG or SVG by the file's extension.
+    std::string chartFile;
+    /// Size of the chart picture and of the chart in the HTML report, in pixels.
+    QSize chartSize = kDefaultChartSize;
+
+    /// The chart is drawn: the program needs a (display-less) graphics application first.
+    bool drawsChart() const { return !chartFile.empty() || format == Format::Html; }
 };
 
 extern const char* const kUsage;
