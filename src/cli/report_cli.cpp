@@ -54,7 +54,7 @@ const char* const kUsage =
     "this-half-year, this-year, last-year or month-01 .. month-12. View options narrow the records\n"
     "and sum them again; --format text prints the clipboard report, csv the two summaries, html a\n"
     "page with the totals, the chart and both summaries. --chart draws the chart of the run as a\n"
-    "picture (800x240 unless --size says otherwise; the size also sets the chart of the page).\n";
+    "picture (1000x250 unless --size says otherwise; the size also sets the chart of the page).\n";
 
 namespace {
 

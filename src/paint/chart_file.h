@@ -22,7 +22,7 @@ std::optional<ChartFileKind> chartFileKind(std::string_view path);
 /// Sizes a chart picture may have: wide enough for its labels, small enough to stay a picture.
 inline constexpr QSize kMinChartSize{200, 80};
 inline constexpr QSize kMaxChartSize{8000, 4000};
-inline constexpr QSize kDefaultChartSize{800, 240};
+inline constexpr QSize kDefaultChartSize{1000, 250};
 
 /// The chart drawn into an image of the given size, pixel for pixel as the window draws it.
 QImage renderChartImage(const ChartSeries& series, const ChartLook& look, QSize size);

@@ -5,8 +5,8 @@
 
 #include <QImage>
 #include <QMap>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -199,8 +199,8 @@ TEST_F(ReportFiles, HtmlPageIsWellFormedAndShowsHostNamesAsText) {
     QStringList sources = page.addresses.value("mSrc");
     sources.sort();
     EXPECT_EQ(sources, QStringList({"192.168.0.2", "192.168.0.3"})) << "addresses without a name stay dotted";
-    EXPECT_EQ(page.svgWidth, "800");
-    EXPECT_EQ(page.svgHeight, "240");
+    EXPECT_EQ(page.svgWidth, "1000");
+    EXPECT_EQ(page.svgHeight, "250");
 }
 
 TEST_F(ReportFiles, HtmlRowsComeInTheOrderOfTheRun) {
