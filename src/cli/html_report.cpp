@@ -266,21 +266,30 @@ std::string htmlReport(const Workspace& ws, const HtmlReportInput& in) {
         return t.built ? trimmed(formatByteCount(bytes, in.unit)) : "0 b";
     };
     const auto count = [&](int n) { return t.built ? std::to_string(n) : std::string("нет"); };
-    out += "<table class=\"totals\">\n<tr>";
-    element(out, "th", {}, "Всего принято -");
-    element(out, "td", "class=\"n recv\"", total(t.received));
-    element(out, "th", {}, "IP ист.");
-    element(out, "td", "class=\"n\"", count(t.sourceCount));
-    element(out, "th", {}, "Количество записей");
-    element(out, "td", "class=\"n\"", in.recordCountText);
-    out += "</tr>\n<tr>";
-    element(out, "th", {}, "Всего послано -");
-    element(out, "td", "class=\"n sent\"", total(t.sent));
-    element(out, "th", {}, "IP наз.");
-    element(out, "td", "class=\"n\"", count(t.destinationCount));
-    element(out, "th", {}, "Всего по отчету:");
-    element(out, "td", "class=\"n\"", trimmed(in.costText));
-    out += "</tr>\n</table>\n";
+    struct Total {
+        const char* title;
+        const char* classes;
+        std::string text;
+    };
+    // Laid out as in the window's bottom panel, with the record count and the cost beside them.
+    const Total rows[2][3] = {
+        {{"Всего принято -", "n recv", total(t.received)},
+         {"IP ист.", "n", count(t.sourceCount)},
+         {"Количество записей", "n", in.recordCountText}},
+        {{"Всего послано -", "n sent", total(t.sent)},
+         {"IP наз.", "n", count(t.destinationCount)},
+         {"Всего по отчету:", "n", trimmed(in.costText)}},
+    };
+    out += "<table class=\"totals\">\n";
+    for (const auto& row : rows) {
+        out += "<tr>";
+        for (const Total& cell : row) {
+            element(out, "th", {}, cell.title);
+            element(out, "td", std::string("class=\"") + cell.classes + "\"", cell.text);
+        }
+        out += "</tr>\n";
+    }
+    out += "</table>\n";
 
     if (const std::string_view svg = inlineSvg(in.chartSvg); !svg.empty()) {
         out += "<figure class=\"chart\">\n";
