@@ -148,8 +148,9 @@ TEST(TrendAxis, LabelsLieWhollyInsideAndApart) {
         for (size_t i = 0; i < places.size(); ++i) {
             EXPECT_GE(places[i].x, 0) << c.what << ", label " << i;
             EXPECT_LE(places[i].x + c.labelWidth, c.width) << c.what << ", label " << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(places[i].x - places[i - 1].x, c.labelWidth + 2) << c.what << ", label " << i;
+            }
             EXPECT_TRUE(axis.labelAt(places[i].slot)) << c.what;
         }
     }
