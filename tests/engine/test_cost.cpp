@@ -393,5 +393,44 @@ TEST(Currency, ChoicesAndTheUsersOwnText) {
     EXPECT_EQ(currencyText(-1, "грн"), "");
 }
 
+TEST(Currency, TheChoiceThatShowsAFilterSetsCurrency) {
+    struct Case {
+        const char* currency;
+        const char* userCurrency;
+        int choice;
+    } const cases[] = {{"р.", "грн", 0}, {"$", "грн", 1}, {"€", "", 2}, {"грн", "грн", kOwnCurrencyChoice},
+                       // A fixed text wins over an equal user text; an unknown or empty one shows none.
+                       {"$", "$", 1}, {"грн", "zł", -1}, {"", "", -1}, {"0", "", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(currencyChoiceOf(c.currency, c.userCurrency), c.choice) << c.currency << " / " << c.userCurrency;
+}
+
+TEST_F(CostTexts, TypedPricesTakeEitherDecimalSeparator) {
+    struct Case {
+        const char* text;
+        std::optional<double> price;
+    } const cases[] = {{"1,50", 1.5}, {"1.5", 1.5}, {" 2 ", 2.0}, {"0,005", 0.005}, {"", std::nullopt},
+                       {"1,5р", std::nullopt}, {"abc", std::nullopt}, {"1,2,3", std::nullopt},
+                       {"1e3", std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(readTypedPrice(c.text), c.price) << '"' << c.text << '"';
+    // What a price cell offers for editing reads back as the same price.
+    EXPECT_EQ(priceEntryText(1.5), "1,50");
+    EXPECT_EQ(readTypedPrice(priceEntryText(1234.25)), 1234.25);
+}
+
+TEST_F(CostTexts, PriceCellsShowTimesAndTheCurrencyOfTheMoment) {
+    RecordTable prices(priceSchema());
+    prices.open();
+    std::string currency = "р.";
+    installPriceDisplayHooks(prices, currency);
+    prices.appendRow({Cell::integer(1), Cell::real(encodeTime(8, 0, 0)), Cell::real(0), Cell::real(1.5)});
+    EXPECT_EQ(prices.displayText(0, PriceField::BPer), "08:00");
+    EXPECT_EQ(prices.displayText(0, PriceField::EPer), "00:00");
+    EXPECT_EQ(prices.displayText(0, PriceField::Price), "1,50р");
+    currency = "$";
+    EXPECT_EQ(prices.displayText(0, PriceField::Price), "1,50$");
+}
+
 } // namespace
 } // namespace vdx::test

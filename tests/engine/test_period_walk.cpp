@@ -59,6 +59,12 @@ TEST(FileTemplate, BackslashesBecomeTheNativeSeparator) {
     EXPECT_EQ(nativePath(R"(logs\2004\01\05.log)"), "logs/2004/01/05.log");
 }
 
+TEST(FileTemplate, TheExampleJoinsFolderAndExpandedTemplate) {
+    EXPECT_EQ(exampleFileName(R"(D:\Logs)", R"(%Y\pack%m%d.txt)", at(2004, 1, 5, 14, 7, 0)),
+              "D:/Logs/2004/pack0105.txt");
+    EXPECT_EQ(exampleFileName("", "", day(2004, 1, 5)), "/");
+}
+
 // One block with one record of the day; a file read twice would show its rows twice.
 std::vector<std::string> dayBlock(int year, int month, int dayOfMonth, std::string_view source) {
     char header[40];

@@ -63,6 +63,13 @@ std::string expandFileTemplate(std::string_view fileTemplate, DateTime t) {
     return out;
 }
 
+std::string exampleFileName(std::string_view folder, std::string_view fileTemplate, DateTime t) {
+    std::string path(folder);
+    path += '\\';
+    path += expandFileTemplate(fileTemplate, t);
+    return nativePath(path);
+}
+
 std::string nativePath(std::string_view path) {
     std::string out(path);
     for (char& c : out)

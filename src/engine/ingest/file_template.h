@@ -16,6 +16,10 @@ std::string expandFileTemplate(std::string_view fileTemplate, DateTime t);
 /// Folders and templates are written with "\" between names; this system's separator is "/".
 std::string nativePath(std::string_view path);
 
+/// The file a folder and a template name at time t, as the options dialog shows it in a group's
+/// hint: folder + "\" + the expanded template, in this system's separators.
+std::string exampleFileName(std::string_view folder, std::string_view fileTemplate, DateTime t);
+
 enum class LogKind { Packet, Host };
 
 /// Walks the days of the period and reads every distinct existing file that folder + "\" +

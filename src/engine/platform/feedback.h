@@ -33,6 +33,12 @@ public:
         m_pumpCalls = 0;
         pumpSlow();
     }
+    /// Lets pending events be handled now unless that happened less than the pump interval ago:
+    /// for a wait that calls seldom, such as a name lookup running on another thread.
+    void pumpNow() {
+        m_pumpCalls = 0;
+        pumpSlow();
+    }
 
     /// The stop flag: true while no operation is busy and once a stop has been asked for.
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }

@@ -1,10 +1,13 @@
 #include "cost.h"
 
+#include "present/datetime_format.h"
 #include "present/number_format.h"
+#include "present/regional.h"
 #include "tables/record_table.h"
 #include "tables/schemas.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -179,6 +182,13 @@ std::string_view currencyText(int choice, std::string_view userCurrency) {
     return kCurrencies[choice].text;
 }
 
+int currencyChoiceOf(std::string_view currency, std::string_view userCurrency) {
+    if (currency.empty()) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(kCurrencies)); ++i)
+        if (i != kOwnCurrencyChoice && kCurrencies[i].text == currency) return i;
+    return currency == userCurrency ? kOwnCurrencyChoice : -1;
+}
+
 // --- coverage and editing ---------------------------------------------------------------------
 
 bool pricePeriodsCoverDay(std::span<const PricePeriod> periods) {
@@ -219,6 +229,42 @@ TypedPeriodTime readTypedPeriodTime(std::string_view text) {
     result.outcome = TypedPeriodTime::Outcome::Accepted;
     result.time = snapToTenMinutes(*time);
     return result;
+}
+
+std::string periodTimeText(DateTime t) {
+    return formatDateTimeText("hh:nn", t);
+}
+
+std::string priceEntryText(double price) {
+    std::string text;
+    appendFixed(text, price, 2);
+    return text;
+}
+
+std::optional<double> readTypedPrice(std::string_view text) {
+    std::string entry(trimBlanks(text));
+    const std::string& comma = regional().decimalSeparator;
+    if (!comma.empty() && comma != ".")
+        for (size_t at = entry.find(comma); at != std::string::npos; at = entry.find(comma, at + 1))
+            entry.replace(at, comma.size(), ".");
+    for (char& c : entry)
+        if (c == ',') c = '.';
+    if (entry.empty() || entry.find_first_not_of("0123456789.+-") != std::string::npos) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(entry.data(), entry.data() + entry.size(), value);
+    if (ec != std::errc() || end != entry.data() + entry.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+void installPriceDisplayHooks(RecordTable& prices, const std::string& currency) {
+    for (int f : {int(PriceField::BPer), int(PriceField::EPer)})
+        prices.setDisplayHook(f, [](const RecordTable& t, RowId r, int field) {
+            return t.isNullAt(r, field) ? std::string() : periodTimeText(t.realAt(r, field));
+        });
+    const std::string* shown = &currency;
+    prices.setDisplayHook(PriceField::Price, [shown](const RecordTable& t, RowId r, int field) {
+        return t.isNullAt(r, field) ? std::string() : priceText(t.realAt(r, field), *shown);
+    });
 }
 
 } // namespace vdx

@@ -3,6 +3,7 @@
 #include "tables/datetime.h"
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -172,6 +173,9 @@ std::span<const CurrencyChoice> currencyChoices();
 inline constexpr int kOwnCurrencyChoice = 3;
 /// The currency text of a choice; the user's own text for "Другая"; empty for no choice (-1).
 std::string_view currencyText(int choice, std::string_view userCurrency);
+/// The choice that shows a filter set's currency text: the first whose text it is, "Другая" for
+/// the user's own text, -1 for an empty text or one no choice gives.
+int currencyChoiceOf(std::string_view currency, std::string_view userCurrency);
 
 // --- price list editing and coverage ----------------------------------------------------------
 
@@ -202,5 +206,18 @@ struct TypedPeriodTime {
 
 /// Reads "hh:nn" or "hh:nn:ss" (blanks around allowed) and snaps it to ten minutes.
 TypedPeriodTime readTypedPeriodTime(std::string_view text);
+
+/// A period's begin or end as the price grid shows it: "hh:nn".
+std::string periodTimeText(DateTime t);
+/// A price as it is typed: two decimals with the regional decimal separator, no grouping.
+std::string priceEntryText(double price);
+/// Reads a typed price: a decimal number with "," or "." before its decimals, blanks around
+/// allowed. Nothing for any other text.
+std::optional<double> readTypedPrice(std::string_view text);
+
+/// The cell texts of the price table: begin and end by periodTimeText, the price by priceText
+/// with the currency text that currency holds when the cell is drawn. currency must outlive the
+/// table's hooks.
+void installPriceDisplayHooks(RecordTable& prices, const std::string& currency);
 
 } // namespace vdx

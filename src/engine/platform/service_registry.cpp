@@ -1,0 +1,9 @@
+#include "service_registry.h"
+
+namespace vdx {
+
+std::optional<std::string> findServiceConfiguration() {
+    return std::nullopt;
+}
+
+} // namespace vdx
