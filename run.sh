@@ -16,10 +16,20 @@ if [[ ! -f $DEMO/.written ]]; then
     touch "$DEMO/.written"
 fi
 # ... and a filter set over them, stored next to the programs like any other.
+DEMO_SET="Демо: последние 30 дней"
 if [[ ! -f $DEMO/.filter-added ]]; then
-    "$ROOT/build/bin/vdxreport" --add-filter "Демо: последние 30 дней" --path "$DEMO/logs" --mask 'pack%Y%m%d.txt' \
+    "$ROOT/build/bin/vdxreport" --add-filter "$DEMO_SET" --path "$DEMO/logs" --mask 'pack%Y%m%d.txt' \
         --host-path "$DEMO/logs" --host-mask 'http%Y%m%d.txt'
     touch "$DEMO/.filter-added"
+fi
+# ... with a night and a day price and two ticked rules, so that the first start shows a cost and
+# coloured cells.
+if [[ ! -f $DEMO/.prices-added ]]; then
+    "$ROOT/build/bin/vdxreport" --add-price 00:00-08:00=0.50 --filter "$DEMO_SET"
+    "$ROOT/build/bin/vdxreport" --add-price 08:00-00:00=1.20 --filter "$DEMO_SET"
+    "$ROOT/build/bin/vdxreport" --add-rule dst-port:443 --colour '$008000'
+    "$ROOT/build/bin/vdxreport" --add-rule dst-port:53 --colour '$800080'
+    touch "$DEMO/.prices-added"
 fi
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then

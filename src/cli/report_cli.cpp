@@ -7,6 +7,8 @@
 #include "config/table_file.h"
 #include "html_report.h"
 #include "json_writer.h"
+#include "names/network_scanner.h"
+#include "names/system_name_service.h"
 #include "present/byte_count.h"
 #include "present/datetime_format.h"
 #include "present/number_format.h"
@@ -46,9 +48,16 @@ const char* const kUsage =
     "       vdxreport --import FILE [--data DIR] [--ini FILE]\n"
     "       vdxreport --add-filter NAME --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]\n"
     "                 [--remote DIR] [--data DIR] [--ini FILE]\n"
+    "       vdxreport --add-price HH:MM-HH:MM=PRICE [--filter NAME|ID] [--data DIR] [--ini FILE]\n"
+    "       vdxreport --add-rule src-ip|src-port|dst-ip|dst-port|proto:MASK [--colour $BBGGRR] [--hide]\n"
+    "                 [--ini FILE]\n"
+    "       vdxreport --scan MASK [--data DIR] [--ini FILE]\n"
     "Analyses the packet logs (and HTTP host logs) of a period and prints the summaries; without\n"
     "--file or --path it analyses a stored filter set (the first one unless --filter names one)\n"
-    "with its settings. --import and --add-filter add filter sets to the table file.\n"
+    "with its settings. --import and --add-filter add filter sets to the table file, --add-price a\n"
+    "price period (times in 10-minute steps, 00:00 as the end of the day), --add-rule a ticked rule\n"
+    "to the settings file; --scan looks up the host names of an address range such as\n"
+    "192.168.1-5.1-254 through the system's resolver and keeps the new ones in the host-name table.\n"
     "Templates take %Y %y %m %M %d %h; the period defaults to today; --period takes today, yesterday,\n"
     "day-before-yesterday, last2, last3, last7, last14, last30, this-month, this-quarter,\n"
     "this-half-year, this-year, last-year or month-01 .. month-12. View options narrow the records\n"
@@ -75,6 +84,32 @@ std::string isoDate(DateTime t) {
     return formatDateTimeText("yyyy-mm-dd", t);
 }
 
+// "HH:MM-HH:MM=PRICE": both times snap down to ten minutes as typed ones do.
+bool parsePricePeriod(std::string_view text, Options& o) {
+    const size_t equals = text.find('=');
+    const size_t dash = text.find('-');
+    if (equals == std::string_view::npos || dash == std::string_view::npos || dash > equals) return false;
+    const TypedPeriodTime begin = readTypedPeriodTime(text.substr(0, dash));
+    const TypedPeriodTime end = readTypedPeriodTime(text.substr(dash + 1, equals - dash - 1));
+    const std::optional<double> price = readTypedPrice(text.substr(equals + 1));
+    if (begin.outcome != TypedPeriodTime::Outcome::Accepted ||
+        end.outcome != TypedPeriodTime::Outcome::Accepted || !price)
+        return false;
+    o.priceBegin = begin.time;
+    o.priceEnd = end.time;
+    o.price = *price;
+    return true;
+}
+
+// The rule kinds by their option words, in the order of their type numbers.
+int ruleTypeOfKind(std::string_view kind) {
+    static constexpr std::string_view kKinds[kRuleKindCount] = {"src-ip", "src-port", "dst-ip", "dst-port",
+                                                                "proto"};
+    for (int type = 0; type < kRuleKindCount; ++type)
+        if (kKinds[type] == kind) return type;
+    return -1;
+}
+
 } // namespace
 
 std::variant<Options, std::string> parseOptions(const std::vector<std::string>& args, DateTime today) {
@@ -91,7 +126,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
         auto next = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
         if (a == "--outside" || a == "--rules" || a == "--only-rules" || a == "--mirror" ||
             a == "--no-mirror" || a == "--all-rules" || a == "--any-rule" || a == "--no-src" ||
-            a == "--no-dst" || a == "--no-total") {
+            a == "--no-dst" || a == "--no-total" || a == "--hide") {
+            if (a == "--hide") o.ruleHidden = true;
             if (a == "--outside") o.outside = true;
             if (a == "--rules") o.rules = true;
             if (a == "--only-rules") o.onlyRules = true;
@@ -107,7 +143,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             a == "--from" || a == "--to" || a == "--cpu" || a == "--resolv" || a == "--format" ||
             a == "--data" || a == "--ini" || a == "--filter" || a == "--import" || a == "--add-filter" ||
             a == "--remote" || a == "--address" || a == "--window" || a == "--day" || a == "--period" ||
-            a == "--unit" || a == "--output" || a == "--chart" || a == "--size") {
+            a == "--unit" || a == "--output" || a == "--chart" || a == "--size" || a == "--add-price" ||
+            a == "--add-rule" || a == "--colour" || a == "--scan") {
             v = next();
             if (!v) return "option " + a + " needs a value";
         } else {
@@ -170,6 +207,25 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             o.source.name = *v;
         } else if (a == "--remote") {
             o.remotePath = *v;
+        } else if (a == "--add-price") {
+            if (!parsePricePeriod(*v, o))
+                return "--add-price takes HH:MM-HH:MM=PRICE, for example 08:00-00:00=1.50";
+            o.command = Command::AddPrice;
+        } else if (a == "--add-rule") {
+            const size_t colon = v->find(':');
+            o.ruleType = colon == std::string::npos ? -1 : ruleTypeOfKind(v->substr(0, colon));
+            if (o.ruleType < 0 || colon + 1 == v->size())
+                return "--add-rule takes KIND:MASK with KIND src-ip, src-port, dst-ip, dst-port or proto";
+            o.ruleValue = v->substr(colon + 1);
+            o.command = Command::AddRule;
+        } else if (a == "--colour") {
+            const std::optional<int> colour = parseProfileInt(*v);
+            if (!colour || *colour < 0 || *colour > 0xFFFFFF)
+                return "--colour takes a colour as the settings file writes it, $BBGGRR";
+            o.ruleColour = *colour;
+        } else if (a == "--scan") {
+            o.command = Command::Scan;
+            o.scanMask = *v;
         } else if (a == "--file") {
             o.file = *v;
         } else if (a == "--path") {
@@ -231,9 +287,18 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
     if (o.command != Command::Analyse && (!o.outputFile.empty() || !o.chartFile.empty() || sizeGiven))
         return "--output, --chart and --size go with an analysis";
     if (sizeGiven && !o.drawsChart()) return "--size goes with --chart or --format html";
+    if (o.command != Command::AddRule && (o.ruleHidden || o.ruleColour != Options().ruleColour))
+        return "--colour and --hide go with --add-rule";
     if (o.command == Command::Import) {
         if (!o.file.empty() || !o.source.path.empty() || o.storedFilterSet)
             return "--import takes no log source";
+        return o;
+    }
+    if (o.command == Command::AddPrice || o.command == Command::AddRule || o.command == Command::Scan) {
+        if (!o.file.empty() || !o.source.path.empty() || !o.source.mask.empty())
+            return "--add-price, --add-rule and --scan take no log source";
+        if (o.command != Command::AddPrice && o.storedFilterSet)
+            return "--filter goes with --add-price or an analysis";
         return o;
     }
     if (o.command == Command::AddFilter) {
@@ -452,6 +517,81 @@ std::optional<std::string> saveFilterSets(TableFileStore& store, const AppPaths&
 
 } // namespace
 
+namespace {
+
+RunOutput failed(int exitCode, std::string text) {
+    RunOutput out;
+    out.exitCode = exitCode;
+    out.errorText = std::move(text);
+    return out;
+}
+
+RunOutput addPricePeriod(const Options& o, TableFileStore& store, const AppPaths& paths, Workspace& ws) {
+    if (!selectFilterSet(ws.mFilter, o.filterSet))
+        return failed(2, ws.mFilter.storedRows() == 0 ? "no stored filter sets: add one first"
+                                                      : "no filter set named " + o.filterSet);
+    RecordTable& prices = ws.mPrice;
+    try {
+        prices.insertRow();
+        prices.setField(PriceField::IDFilter, ws.mFilter.cell(FilterField::ID));
+        prices.setField(PriceField::BPer, Cell::real(o.priceBegin));
+        prices.setField(PriceField::EPer, Cell::real(o.priceEnd));
+        prices.setField(PriceField::Price, Cell::real(o.price));
+        prices.postRow();
+    } catch (const StoreError& e) {
+        prices.cancelRow();
+        return failed(1, e.what());
+    }
+    // The table shows the current set's periods only; the file keeps those of every set.
+    prices.clearKeyRange();
+    if (auto failure = ensureDataFolder(paths)) return failed(1, *failure);
+    if (auto failure = store.saveTable(prices)) return failed(1, *failure);
+    RunOutput out;
+    out.text = "Добавлен период цены: " + periodTimeText(o.priceBegin) + "-" + periodTimeText(o.priceEnd) +
+               " " + priceEntryText(o.price) + " (" + ws.mFilter.asText(FilterField::Name) + ")\n";
+    return out;
+}
+
+RunOutput addRule(const Options& o, IniFile& ini, Settings& settings, Workspace& ws) {
+    ws.rules.load(settings);
+    const Rules::EditResult edit = ws.rules.addOrUpdate(o.ruleValue, o.ruleType, o.ruleColour, !o.ruleHidden,
+                                                        [](const std::string&) { return true; });
+    ws.rules.store(settings);
+    try {
+        writeIniFile(ini, settings);
+    } catch (const std::exception& e) {
+        return failed(1, e.what());
+    }
+    RunOutput out;
+    out.text = std::string(edit.outcome == Rules::EditOutcome::Replaced ? "Обновлено" : "Добавлено") +
+               " правило: " + settings.rules[size_t(edit.index)].title + "\n";
+    return out;
+}
+
+RunOutput scanHostNames(const Options& o, TableFileStore& store, const AppPaths& paths, Workspace& ws,
+                        Feedback& feedback) {
+    RunOutput out;
+    SystemNameService service;
+    NetworkScanner scanner(service, ws.hostNames);
+    const ScanResult scan = scanner.scan(o.scanMask, feedback, [&](const ScannedAddress& a) {
+        out.text += a.text + "\t" + (a.name ? *a.name : std::string("---")) + (a.added ? "\t+" : "") + "\n";
+    });
+    if (scan.end == ScanResult::End::BadMask) return failed(2, scan.error);
+    out.text += "Добавлено имен хостов: " + std::to_string(scan.added) +
+                (scan.end == ScanResult::End::Stopped ? " (сканирование прервано)" : "") + "\n";
+    if (scan.added > 0) {
+        std::optional<std::string> failure = ensureDataFolder(paths);
+        if (!failure) failure = store.saveTable(ws.mResolv);
+        if (failure) {
+            out.exitCode = 1;
+            out.errorText = *failure;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 RunOutput runReport(const Options& o, Feedback& feedback) {
     Workspace ws;
     RunOutput out;
@@ -534,6 +674,10 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
         out.text = "Добавлен набор фильтров: " + o.source.name + " (ID " + std::to_string(id) + ")\n";
         return out;
     }
+
+    if (o.command == Command::AddPrice) return addPricePeriod(o, store, paths, ws);
+    if (o.command == Command::AddRule) return addRule(o, ini, settings, ws);
+    if (o.command == Command::Scan) return scanHostNames(o, store, paths, ws, feedback);
 
     LogSource source = o.source;
     if (o.storedFilterSet) {

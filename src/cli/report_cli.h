@@ -12,7 +12,7 @@
 namespace vdx::cli {
 
 enum class Format { Text, Json, Csv, Html };
-enum class Command { Analyse, Import, AddFilter };
+enum class Command { Analyse, Import, AddFilter, AddPrice, AddRule, Scan };
 
 struct Options {
     bool help = false;
@@ -27,6 +27,17 @@ struct Options {
     std::string iniFile;
     std::string importFile;
     std::string remotePath;
+    /// --add-price: a period of the chosen (or first) filter set.
+    DateTime priceBegin = 0;
+    DateTime priceEnd = 0;
+    double price = 0;
+    /// --add-rule: a ticked rule, replacing one of the same kind and value.
+    int ruleType = -1;
+    std::string ruleValue;
+    int ruleColour = 0x0000FF;
+    bool ruleHidden = false;
+    /// --scan: the range mask whose names go into the host-name table.
+    std::string scanMask;
     bool cpuGiven = false;
     bool resolvGiven = false;
 

@@ -68,6 +68,36 @@ check "the earlier setting stayed" grep -q "Resolv=0" "$WORK/vdxAnalyzer.ini"
 "$BIN" "${STORE[@]}" --import "$WORK/missing.vdf" >/dev/null 2>"$WORK/err"
 check "a missing configuration fails with exit 1" test $? -eq 1
 
+# Price periods of a stored set: times snap down to ten minutes, other sets' periods stay in the file.
+check "a night period added" "$BIN" "${STORE[@]}" --add-price 00:00-08:05=0,50 --filter daily
+check "a day period added" "$BIN" "${STORE[@]}" --add-price 08:00-00:00=1.5 --filter daily
+check "a period of the first set added" "$BIN" "${STORE[@]}" --add-price 00:00-00:00=2
+prices=$(tr -d '\r' <"$WORK/data/price.cs")
+check "the night period ends at 08:00" grep -qx '"2","0:00:00","8:00:00","0.5",' <<<"$prices"
+check "the day period is kept beside it" grep -qx '"2","8:00:00","0:00:00","1.5",' <<<"$prices"
+check "the first set's period is in the same file" grep -qx '"1","0:00:00","0:00:00","2",' <<<"$prices"
+"$BIN" "${STORE[@]}" --add-price 8-9=1 >/dev/null 2>&1
+check "a period without times is refused" test $? -eq 2
+
+# Rules go to the settings file as ticked sections; the same kind and value replaces the rule.
+check "a rule added" "$BIN" "${STORE[@]}" --add-rule dst-port:443 --colour '$008000'
+check "the rule replaced" "$BIN" "${STORE[@]}" --add-rule dst-port:443 --hide
+ini=$(tr -d '\r' <"$WORK/vdxAnalyzer.ini")
+check "the replaced rule is the hide rule" grep -qx '\[PortDst 443 hide\]' <<<"$ini"
+check "the show rule is gone" test "$(grep -c 'PortDst 443 show' <<<"$ini")" = 0
+check "the rule is ticked" grep -qx 'Checked=1' <<<"$ini"
+check "the settings stayed" grep -qx 'Resolv=0' <<<"$ini"
+
+# The scanner: a bad bound is refused before any lookup; only the loopback address is looked up.
+"$BIN" "${STORE[@]}" --scan 10.x-5.0.1 >/dev/null 2>"$WORK/err"
+check "a bad bound exits with 2" test $? -eq 2
+check "the bad bound is named" grep -q "Неверный IP адрес 10.x-5.0.1" "$WORK/err"
+"$BIN" "${STORE[@]}" --scan 127.0.0.9-1 >"$WORK/scan.out"
+check "a reversed range looks up nothing" grep -qx "Добавлено имен хостов: 0" "$WORK/scan.out"
+"$BIN" "${STORE[@]}" --scan 127.0.0.1 >"$WORK/scan.out"
+check "the loopback address gets its name" grep -qP '^127\.0\.0\.1\t[^-].*\t\+$' "$WORK/scan.out"
+check "the name is kept in the host-name table" grep -q '"2130706433",' "$WORK/data/resolv.cs"
+
 if ((failures)); then
     echo "$failures stored-set check(s) failed"
     exit 1
