@@ -115,6 +115,10 @@ MainWindow::MainWindow(const AppPaths& paths, QWidget* parent)
     connect(m_rulesWindow, &RulesWindow::closedByUser, this,
             [this] { lWinRule->setShadowLowerRight(false); });
     m_copyDialog = new CopyDialog(m_settings.CopyToBuffer, this);
+    m_optionsDialog = new OptionsDialog(
+        m_settings, m_ini, m_ws, m_display, [this](std::string_view text) { m_feedback->showStatus(text); },
+        this);
+    connectOptionsDialog();
     m_aboutDialog = new AboutDialog(this);
 
     applySettings();
@@ -128,6 +132,7 @@ MainWindow::MainWindow(const AppPaths& paths, QWidget* parent)
 MainWindow::~MainWindow() {
     // The views observe the tables of the workspace, which dies before the base class would
     // delete them: they go first.
+    delete m_optionsDialog;
     delete m_rulesWindow;
     delete takeCentralWidget();
     for (RecordTableModel* model : {m_filterModel, m_srcModel, m_dstModel, m_logModel, m_httpModel})
@@ -262,7 +267,6 @@ void MainWindow::buildToolBar() {
     sbFTP->setEnabled(false); // the download comes with the FTP settings
     sbClear = button(QStringLiteral("Очистить"), QStringLiteral("Удалить все данные"), "sbClear");
     sbOpt = button(QStringLiteral("Опции"), QStringLiteral("Параметры программы"), "sbOpt");
-    sbOpt->setEnabled(false); // the options dialog comes later
     sbExit = button(QStringLiteral("Вы&xод"), QStringLiteral("Выход из программы"), "sbExit");
     sbExit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -277,6 +281,7 @@ void MainWindow::buildToolBar() {
 
     connect(sbAnaliz, &QPushButton::clicked, this, &MainWindow::sbAnalizClick);
     connect(sbClear, &QPushButton::clicked, this, &MainWindow::sbClearClick);
+    connect(sbOpt, &QPushButton::clicked, this, &MainWindow::sbOptClick);
     connect(sbExit, &QPushButton::clicked, this, &QWidget::close);
 }
 

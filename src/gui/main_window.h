@@ -4,6 +4,7 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "config/table_file.h"
+#include "options/options_dialog.h"
 #include "report/periods.h"
 #include "session/analysis_run.h"
 #include "session/display_hooks.h"
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QActionGroup;
 class QDateEdit;
@@ -55,6 +57,10 @@ public:
     const Settings& settings() const { return m_settings; }
     bool busy() const;
     RulesWindow* rulesWindow() const { return m_rulesWindow; }
+    OptionsDialog* optionsDialog() const { return m_optionsDialog; }
+    /// Shows the options dialog modally on the given page, as "Опции" shows it on the page last
+    /// shown; what closing it changed reaches the views.
+    void showOptionsPage(OptionsDialog::Page page);
 
 public slots:
     void sbAnalizClick();
@@ -66,6 +72,8 @@ public slots:
     void sbCopy2ClipClick();
     /// Every view criterion off, then a recalculation over all records.
     void lClearFilterClick();
+    /// Shows the options dialog.
+    void sbOptClick();
 
 protected:
     bool event(QEvent* event) override;
@@ -99,6 +107,15 @@ private:
     void resetSummaryViews();
     void titleClicked(QTableView* grid, int column);
     void refreshSortMarkers();
+
+    // --- options dialog (main_window_options.cpp) ----------------------------------------------------
+    void connectOptionsDialog();
+    void runOptionsDialog(std::optional<OptionsDialog::Page> page);
+    /// The sizes of the summary grids and the totals in the unit chosen now; widths stay.
+    void refreshSizeDisplays();
+    /// Address cells drawn again: names switched on or off, learned names used or hidden.
+    void refreshAddressCells();
+    void optionsClosed(bool written);
 
     // --- view filter, time-of-day window, chart clicks (main_window_view.cpp) ---------------------
     /// What every change of a view criterion ends with: the traffic table re-filtered and the
@@ -204,6 +221,7 @@ private:
 
     RulesWindow* m_rulesWindow = nullptr;
     CopyDialog* m_copyDialog = nullptr;
+    OptionsDialog* m_optionsDialog = nullptr;
     AboutDialog* m_aboutDialog = nullptr;
 };
 

@@ -398,20 +398,28 @@ TEST(Currency, TheChoiceThatShowsAFilterSetsCurrency) {
         const char* currency;
         const char* userCurrency;
         int choice;
-    } const cases[] = {{"р.", "грн", 0}, {"$", "грн", 1}, {"€", "", 2}, {"грн", "грн", kOwnCurrencyChoice},
+    } const cases[] = {{"р.", "грн", 0},
+                       {"$", "грн", 1},
+                       {"€", "", 2},
+                       {"грн", "грн", kOwnCurrencyChoice},
                        // A fixed text wins over an equal user text; an unknown or empty one shows none.
-                       {"$", "$", 1}, {"грн", "zł", -1}, {"", "", -1}, {"0", "", -1}};
+                       {"$", "$", 1},
+                       {"грн", "zł", -1},
+                       {"", "", -1},
+                       {"0", "", -1}};
     for (const Case& c : cases)
-        EXPECT_EQ(currencyChoiceOf(c.currency, c.userCurrency), c.choice) << c.currency << " / " << c.userCurrency;
+        EXPECT_EQ(currencyChoiceOf(c.currency, c.userCurrency), c.choice)
+            << c.currency << " / " << c.userCurrency;
 }
 
 TEST_F(CostTexts, TypedPricesTakeEitherDecimalSeparator) {
     struct Case {
         const char* text;
         std::optional<double> price;
-    } const cases[] = {{"1,50", 1.5}, {"1.5", 1.5}, {" 2 ", 2.0}, {"0,005", 0.005}, {"", std::nullopt},
-                       {"1,5р", std::nullopt}, {"abc", std::nullopt}, {"1,2,3", std::nullopt},
-                       {"1e3", std::nullopt}};
+    } const cases[] = {
+        {"1,50", 1.5},        {"1.5", 1.5},           {" 2 ", 2.0},          {"0,005", 0.005},
+        {"", std::nullopt},   {"1,5р", std::nullopt}, {"abc", std::nullopt}, {"1,2,3", std::nullopt},
+        {"1e3", std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(readTypedPrice(c.text), c.price) << '"' << c.text << '"';
     // What a price cell offers for editing reads back as the same price.

@@ -51,15 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"192.168.1-2.1-3",
                  6,
                  {"192.168.1.1", "192.168.1.2", "192.168.1.3", "192.168.2.1", "192.168.2.2", "192.168.2.3"}},
-        MaskCase{"10.0.0.5", 1, {"10.0.0.5"}},
-        MaskCase{"1-2.0.0.1", 2, {"1.0.0.1", "2.0.0.1"}},
+        MaskCase{"10.0.0.5", 1, {"10.0.0.5"}}, MaskCase{"1-2.0.0.1", 2, {"1.0.0.1", "2.0.0.1"}},
         // A range that ends below its start scans nothing and counts nothing (not a negative count).
-        MaskCase{"10.0.0.9-1", 0, {}},
-        MaskCase{"10.0.9-1.9-1", 0, {}},
-        MaskCase{"10.0.1-2.9-1", 0, {}},
+        MaskCase{"10.0.0.9-1", 0, {}}, MaskCase{"10.0.9-1.9-1", 0, {}}, MaskCase{"10.0.1-2.9-1", 0, {}},
         // Only "-" ranges expand; anything else is passed on as written.
-        MaskCase{"192.168.1.*", 1, {"192.168.1.*"}},
-        MaskCase{"10.0.0.7-7", 1, {"10.0.0.7"}},
+        MaskCase{"192.168.1.*", 1, {"192.168.1.*"}}, MaskCase{"10.0.0.7-7", 1, {"10.0.0.7"}},
         MaskCase{"10.1.0-1.254-255", 4, {"10.1.0.254", "10.1.0.255", "10.1.1.254", "10.1.1.255"}}));
 
 class BadRangeMasks : public ::testing::TestWithParam<const char*> {};
@@ -69,8 +65,8 @@ TEST_P(BadRangeMasks, ABoundThatIsNoIntegerRefusesTheWholeMask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, BadRangeMasks,
-                         ::testing::Values("10.x-5.0.1", "10.0.0.1-", "-5.0.0.1", "10.0.0.1-2-3", "10.0.1-2x.1",
-                                           "10.0.0.1-99999999999", "10.0.0.1-2.3-y"));
+                         ::testing::Values("10.x-5.0.1", "10.0.0.1-", "-5.0.0.1", "10.0.0.1-2-3",
+                                           "10.0.1-2x.1", "10.0.0.1-99999999999", "10.0.0.1-2.3-y"));
 
 TEST(RangeMask, CountSaturatesInsteadOfWrapping) {
     const auto mask = RangeMask::parse("0-2147483647.0-2147483647.0-2147483647");
@@ -130,7 +126,8 @@ protected:
         std::map<std::string, std::pair<std::string, bool>> out;
         for (RowId r = 0; r < resolv.storedRows(); ++r)
             out[formatAddress(resolv.intAt(r, ResolvField::IP))] = {
-                std::string(resolv.textAt(r, ResolvField::HostName)), resolv.boolAt(r, ResolvField::fromHttp)};
+                std::string(resolv.textAt(r, ResolvField::HostName)),
+                resolv.boolAt(r, ResolvField::fromHttp)};
         return out;
     }
 

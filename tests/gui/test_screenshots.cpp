@@ -3,6 +3,7 @@
 
 #include "chart_panel.h"
 #include "main_window.h"
+#include "options/options_dialog.h"
 #include "rules_window.h"
 
 #include "config/app_paths.h"
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -97,6 +99,63 @@ TEST(Screenshots, MainWindowAfterDemoAnalysis) {
                 dialog->hide();
             }
     }
+    w.close();
+    fs::remove_all(dir);
+}
+
+TEST(Screenshots, EveryPageOfTheOptionsDialog) {
+    if (shotDir().isEmpty()) GTEST_SKIP() << "VDX_SCREENSHOT_DIR not set";
+    const fs::path dir = fs::temp_directory_path() / ("vdx_optshots_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "data");
+    {
+        std::ofstream ini(dir / "vdxAnalyzer.ini", std::ios::binary);
+        ini << "[Main]\r\nShowRulez=0\r\nFTPHost=ftp.example.net\r\nFTPUser=meter\r\nLAT=192.168.1.*\r\n"
+            << "[IPDst 10.0.0.* show]\r\nValue=10.0.0.*\r\nType=2\r\nColor=$0000C0\r\nChecked=1\r\nShow=1\r\n"
+            << "[PortDst 443 hide]\r\nValue=443\r\nType=3\r\nColor=$008000\r\nChecked=0\r\nShow=0\r\n";
+    }
+    MainWindow w(AppPaths{(dir / "data").string(), (dir / "vdxAnalyzer.ini").string()});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // Two filter sets, the first with a night and a day price; a hand-made and a learned host name.
+    Workspace& ws = w.workspace();
+    ws.mFilter.appendRow({Cell::text("Office"),
+                          Cell::text("pack%Y%m%d.txt"),
+                          Cell::text("/var/log/vardex"),
+                          {},
+                          Cell::text("http%Y%m%d.txt"),
+                          Cell::text("/var/log/vardex"),
+                          {},
+                          Cell::text("/logs/office"),
+                          Cell::integer(1),
+                          Cell::integer(0),
+                          Cell::text("р.")});
+    ws.mFilter.appendRow({Cell::text("Branch"),
+                          Cell::text("%Y\\pack%m%d.log"),
+                          Cell::text("/srv/branch"),
+                          {},
+                          {},
+                          {},
+                          {},
+                          {},
+                          Cell::integer(2),
+                          Cell::integer(2),
+                          Cell::text("$")});
+    ws.mPrice.appendRow({Cell::integer(1), Cell::real(0), Cell::real(encodeTime(8, 0, 0)), Cell::real(0.5)});
+    ws.mPrice.appendRow({Cell::integer(1), Cell::real(encodeTime(8, 0, 0)), Cell::real(0), Cell::real(1.2)});
+    ws.mResolv.appendRow({Cell::integer(0xC0A80101), Cell::text("fileserver"), Cell::boolean(false)});
+    ws.mResolv.appendRow({Cell::integer(0xC0A80105), Cell::text("printer"), Cell::boolean(false)});
+    ws.mResolv.appendRow({Cell::integer(0x5DB8D822), Cell::text("www.example.org"), Cell::boolean(true)});
+    ws.mFilter.moveFirst();
+
+    OptionsDialog& options = *w.optionsDialog();
+    options.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+    static const char* const kNames[] = {"general", "vardex", "rules", "ftp", "hosts", "chart", "prices"};
+    for (int page = 0; page < 7; ++page) {
+        options.setPage(OptionsDialog::Page(page));
+        save(options, QStringLiteral("options-%1.png").arg(QString::fromLatin1(kNames[page])));
+    }
+    options.hide();
     w.close();
     fs::remove_all(dir);
 }

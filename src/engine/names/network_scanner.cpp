@@ -12,7 +12,8 @@
 
 namespace vdx {
 
-NetworkScanner::NetworkScanner(NameService& service, HostNameCache& cache) : m_service(service), m_cache(cache) {}
+NetworkScanner::NetworkScanner(NameService& service, HostNameCache& cache)
+    : m_service(service), m_cache(cache) {}
 
 std::string scanStatusText(std::string_view address) {
     return "Сканирование: " + std::string(address);

@@ -3,8 +3,8 @@
 #include "tables/datetime.h"
 
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
