@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes pictures of the main window, the data table and the rules window after an analysis of the
-# demo logs, under a virtual X server. Usage: scripts/screenshots.sh [OUTDIR]  (default build/shots)
+# demo logs, and of every page of the options dialog, under a virtual X server.
+# Usage: scripts/screenshots.sh [OUTDIR]  (default build/shots)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 OUT=${1:-$ROOT/build/shots}
