@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "named_child.h"
 #include "rules_window.h"
+#include "scratch_folder.h"
 
 #include "config/app_paths.h"
 #include "tables/datetime.h"
@@ -29,7 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace vdx;
@@ -39,8 +39,6 @@ namespace {
 class WindowViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("vdx_view_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir / "data");
         // A stored filter set over pack%Y%m%d.txt (headers "Название", "Mask", "Локальный путь",
         // "ID" in Windows-1251).
         write("data/filters.cs",
@@ -54,21 +52,15 @@ protected:
                    " TCP 192.168.0.2 1025 10.0.0.1 80 1000 100",
                    " TCP 192.168.0.3 1026 10.0.0.2 443 2000 200", ""});
     }
-    void TearDown() override {
-        m_window.reset();
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { m_window.reset(); }
 
     void write(const std::string& name, const std::vector<std::string>& lines) {
-        std::ofstream out(m_dir / name, std::ios::binary);
-        for (const auto& l : lines)
-            out << l << "\r\n";
+        m_folder.write(name, lines);
     }
 
     MainWindow& window() {
         if (!m_window) {
-            m_window = std::make_unique<MainWindow>(
-                AppPaths{(m_dir / "data").string(), (m_dir / "vdxAnalyzer.ini").string()});
+            m_window = std::make_unique<MainWindow>(m_folder.appPaths());
             m_window->setPeriod(encodeDate(2004, 3, 1), encodeDate(2004, 3, 7));
             m_window->show();
         }
@@ -101,7 +93,8 @@ protected:
         return -1;
     }
 
-    fs::path m_dir;
+    vdx::test::ScratchFolder m_folder{"vdx_view"};
+    const fs::path& m_dir = m_folder.path();
     std::unique_ptr<MainWindow> m_window;
 };
 

@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "options/prompts.h"
 #include "rules_window.h"
+#include "scratch_folder.h"
 #include "trend_chart.h"
 
 #include "config/app_paths.h"
@@ -39,7 +40,6 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -111,24 +111,23 @@ public:
 
 class OptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("vdx_options_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "data");
-    }
-    void TearDown() override {
-        m_window.reset();
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { m_window.reset(); }
 
     void write(const std::string& name, const std::vector<std::string>& lines) {
-        std::ofstream out(m_dir / name, std::ios::binary);
-        for (const auto& l : lines)
-            out << l << "\r\n";
+        m_folder.write(name, lines);
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(m_dir / name, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
+    std::string read(const std::string& name) const { return m_folder.read(name); }
+    // A filter set as the table holds it; the fields left out stay empty.
+    void addFilterSet(std::string_view name, std::string_view mask, std::string_view path, int id, int traf,
+                      std::string_view currency) {
+        std::vector<Cell> row(FilterField::Count);
+        row[FilterField::Name] = Cell::text(name);
+        if (!mask.empty()) row[FilterField::Mask] = Cell::text(mask);
+        if (!path.empty()) row[FilterField::Path] = Cell::text(path);
+        row[FilterField::ID] = Cell::integer(id);
+        row[FilterField::Traf] = Cell::integer(traf);
+        if (!currency.empty()) row[FilterField::Curr] = Cell::text(currency);
+        ws().mFilter.appendRow(row);
     }
 
     // One stored filter set over the logs of the scratch folder, with a log of 5 January 2004
@@ -192,7 +191,8 @@ protected:
         }
     }
 
-    fs::path m_dir;
+    vdx::test::ScratchFolder m_folder{"vdx_options"};
+    const fs::path& m_dir = m_folder.path();
     std::unique_ptr<MainWindow> m_window;
     ScriptedPrompts prompts;
 };
@@ -471,28 +471,8 @@ protected:
     void SetUp() override {
         OptionsTest::SetUp();
         window();
-        ws().mFilter.appendRow({Cell::text("one"),
-                                Cell::text("a%d.txt"),
-                                Cell::text("/logs/one"),
-                                {},
-                                {},
-                                {},
-                                {},
-                                {},
-                                Cell::integer(1),
-                                Cell::integer(0),
-                                Cell::text("р.")});
-        ws().mFilter.appendRow({Cell::text("two"),
-                                Cell::text("b%d.txt"),
-                                Cell::text("/logs/two"),
-                                {},
-                                {},
-                                {},
-                                {},
-                                {},
-                                Cell::integer(2),
-                                Cell::integer(1),
-                                Cell::text("$")});
+        addFilterSet("one", "a%d.txt", "/logs/one", 1, 0, "р.");
+        addFilterSet("two", "b%d.txt", "/logs/two", 2, 1, "$");
         ws().mFilter.moveFirst();
         open(OptionsDialog::Page::Prices);
     }
@@ -695,7 +675,7 @@ TEST_F(OptionsTest, TheChartFontChangesBeforeTheDialogCloses) {
 TEST_F(OptionsTest, FtpAccessAndTheRemoteFolderOfASet) {
     write("vdxAnalyzer.ini", {"[Main]", "FTPPass=0c5f43", "FTPPort=2121"});
     window();
-    ws().mFilter.appendRow({Cell::text("one"), {}, {}, {}, {}, {}, {}, {}, Cell::integer(1)});
+    addFilterSet("one", "", "", 1, 0, "");
     ws().mFilter.moveFirst();
     open(OptionsDialog::Page::Ftp);
     EXPECT_EQ(child<QLineEdit>("ePort")->text(), QStringLiteral("2121"));

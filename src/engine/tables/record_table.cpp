@@ -68,7 +68,12 @@ std::string plainReal(double v) {
     return std::string(buf, r.ptr);
 }
 
-// A value as plain text: decimal numbers, "True"/"False", texts as stored, empty for null.
+template <typename T> int threeWay(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
 std::string plainText(const Cell& c) {
     switch (c.kind()) {
     case Cell::Kind::Null:
@@ -84,12 +89,6 @@ std::string plainText(const Cell& c) {
     }
     return {};
 }
-
-template <typename T> int threeWay(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-} // namespace
 
 RecordTable::RecordTable(TableSchema schema)
     : m_schema(std::move(schema)), m_columns(m_schema.fields.size()), m_buffer(m_schema.fields.size()),

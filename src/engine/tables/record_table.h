@@ -352,6 +352,9 @@ private:
     std::vector<RecordTable*> m_tables;
 };
 
+/// A value as plain text: decimal numbers, "True"/"False", texts as stored, empty for null.
+std::string plainText(const Cell& c);
+
 /// Failure texts of the store.
 namespace store_text {
 inline constexpr const char* kClosedDataset =

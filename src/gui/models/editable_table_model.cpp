@@ -1,28 +1,9 @@
 #include "editable_table_model.h"
 
 #include <algorithm>
-#include <string>
 
 namespace vdx {
 namespace {
-
-std::string plainValueText(const Cell& c) {
-    switch (c.kind()) {
-    case Cell::Kind::Null:
-        return {};
-    case Cell::Kind::Int:
-        return std::to_string(c.intValue());
-    case Cell::Kind::Bool:
-        return c.boolValue() ? "True" : "False";
-    case Cell::Kind::Real: {
-        std::string text = std::to_string(c.realValue());
-        return text;
-    }
-    case Cell::Kind::Text:
-        return std::string(c.textValue());
-    }
-    return {};
-}
 
 QString qt(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -93,11 +74,11 @@ QVariant EditableTableModel::data(const QModelIndex& index, int role) const {
     if (!edited && row >= t.storedRows()) return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (edited) return qt(m_valueText ? m_valueText(f, t.cell(f)) : plainValueText(t.cell(f)));
+        if (edited) return qt(m_valueText ? m_valueText(f, t.cell(f)) : plainText(t.cell(f)));
         return qt(t.displayText(row, f));
     case Qt::EditRole:
         if (m_editText) return qt(m_editText(f, edited ? t.cell(f) : t.cellAt(row, f)));
-        if (edited) return qt(plainValueText(t.cell(f)));
+        if (edited) return qt(plainText(t.cell(f)));
         return qt(t.displayText(row, f));
     case Qt::ForegroundRole:
         if (!edited && m_cellColour)
