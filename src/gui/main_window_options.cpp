@@ -3,13 +3,13 @@
 
 #include "main_window.h"
 
-#include "chart_panel.h"
 #include "chart_look.h"
+#include "chart_panel.h"
 #include "copy_dialog.h"
 #include "hints.h"
 #include "report/cost.h"
-#include "session/recalculation.h"
 #include "rules_window.h"
+#include "session/recalculation.h"
 #include "trend_chart.h"
 
 #include <QLabel>

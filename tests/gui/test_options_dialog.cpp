@@ -28,11 +28,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -252,6 +254,20 @@ TEST_F(OptionsTest, TheDayColumnSpinTakesArrowsOnlyWithinTheColumns) {
     EXPECT_EQ(slider->pageStep(), 5);
     slider->setValue(3);
     EXPECT_EQ(settings().CPUsage, 3);
+}
+
+TEST_F(OptionsTest, TheOptionsButtonShowsTheDialogModally) {
+    window();
+    QSignalSpy closed(&dialog(), &OptionsDialog::closed);
+    QWidget* shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = QApplication::activeModalWidget();
+        QTest::mouseClick(child<QPushButton>("sbOk"), Qt::LeftButton);
+    });
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("sbOpt")), Qt::LeftButton);
+    EXPECT_EQ(shown, &dialog());
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_TRUE(closed.front().front().toBool()) << "autosave is on by default";
 }
 
 TEST_F(OptionsTest, TheFirstOpeningShowsPricesAndLaterTheLastPage) {

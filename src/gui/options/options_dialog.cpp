@@ -9,10 +9,10 @@
 #include "options_context.h"
 #include "prices_page.h"
 #include "rules_page.h"
+#include "session/workspace.h"
 #include "table_editor.h"
 #include "tables/schemas.h"
 #include "widget_prompts.h"
-#include "session/workspace.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -115,10 +115,6 @@ OptionsDialog::~OptionsDialog() {
     m_ws.filterSets.setPriceCoverageCheck({});
     for (int f : {int(PriceField::BPer), int(PriceField::EPer), int(PriceField::Price)})
         m_ws.mPrice.setDisplayHook(f, {});
-}
-
-int OptionsDialog::exec() {
-    return QDialog::exec();
 }
 
 int OptionsDialog::showPage(Page page) {

@@ -49,9 +49,8 @@ public:
                   QWidget* parent = nullptr);
     ~OptionsDialog() override;
 
-    /// Shows the dialog modally on the page last shown ("Цены" the first time).
-    int exec() override;
-    /// Shows the dialog modally on the given page.
+    /// exec() shows the dialog modally on the page last shown ("Цены" the first time); this shows
+    /// it modally on the given page.
     int showPage(Page page);
     /// Opens the given page (without showing the dialog).
     void setPage(Page page);
