@@ -11,10 +11,10 @@
 #include "prompts.h"
 #include "record_grid.h"
 #include "scan_feedback.h"
+#include "session/workspace.h"
 #include "table_editor.h"
 #include "table_navigator.h"
 #include "tables/schemas.h"
-#include "session/workspace.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

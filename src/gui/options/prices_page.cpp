@@ -6,10 +6,10 @@
 #include "prompts.h"
 #include "record_grid.h"
 #include "report/cost.h"
+#include "session/workspace.h"
 #include "table_editor.h"
 #include "table_navigator.h"
 #include "tables/schemas.h"
-#include "session/workspace.h"
 
 #include <QComboBox>
 #include <QFormLayout>

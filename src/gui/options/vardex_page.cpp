@@ -10,11 +10,11 @@
 #include "platform/service_registry.h"
 #include "prompts.h"
 #include "record_grid.h"
+#include "session/workspace.h"
 #include "table_editor.h"
 #include "table_navigator.h"
 #include "tables/datetime.h"
 #include "tables/schemas.h"
-#include "session/workspace.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
