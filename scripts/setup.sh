@@ -26,3 +26,5 @@ vdx_build() {
 VDX_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libgtest-dev)
 # Only for looking at the HTML report as a browser shows it and prints it (scripts/report-shot.sh).
 VDX_REPORT_SHOT_PACKAGES=(chromium poppler-utils)
+# The download tests talk to a real FTP server on 127.0.0.1.
+VDX_TEST_PACKAGES=(python3-pyftpdlib)

@@ -47,6 +47,12 @@ std::string invalidDate(const std::string& value) {
 std::string invalidDateTime(const std::string& value) {
     return "'" + value + "' - неверная дата и время";
 }
+std::string systemReason(int error) {
+    char buf[256];
+    // The GNU strerror_r may return a static text instead of filling buf.
+    const char* text = strerror_r(error, buf, sizeof buf);
+    return text ? std::string(text) : std::string();
+}
 
 } // namespace table_file_text
 
@@ -60,12 +66,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // --- files ----------------------------------------------------------------------------------------
 
-std::string systemReason(int error) {
-    char buf[256];
-    // The GNU strerror_r may return a static text instead of filling buf.
-    const char* text = strerror_r(error, buf, sizeof buf);
-    return text ? std::string(text) : std::string();
-}
+using table_file_text::systemReason;
 
 // The path as the messages show it: absolute, otherwise untouched.
 std::string fullPath(const std::string& path) {

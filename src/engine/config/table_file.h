@@ -34,6 +34,8 @@ std::string invalidReal(const std::string& value, const std::string& column);
 std::string invalidTime(const std::string& value);
 std::string invalidDate(const std::string& value);
 std::string invalidDateTime(const std::string& value);
+/// The system's text for an errno value.
+std::string systemReason(int error);
 } // namespace table_file_text
 
 /// Appends the rows of a table file to the table (opening the table when it is closed) and makes
