@@ -30,8 +30,19 @@ public:
         m_drawn = false;
     }
 
+    /// Writes every status text as a line on standard output, as the download's account of what
+    /// it did.
+    void setStatusLines(bool on) { m_statusLines = on; }
+
     void showStatus(std::string_view text) override {
         m_status.assign(text);
+        if (m_statusLines) {
+            clear();
+            m_drawn = false;
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        }
         draw();
     }
     void setProgressRange(Bar bar, int maximum) override { m_max[int(bar)] = maximum; }
@@ -45,8 +56,13 @@ private:
         if (!m_draw) return;
         const int max = m_max[1] > 0 ? m_max[1] : 1;
         const int filled = std::min(30, m_pos[1] * 30 / max);
-        std::fprintf(stderr, "\r\033[K[%.*s%*s] %d/%d %s", filled, "##############################",
-                     30 - filled, "", m_pos[1], m_max[1], m_status.c_str());
+        // The step bar (a file being read or fetched) as a percentage after the day count.
+        char step[8] = "";
+        if (m_max[0] > 0 && m_pos[0] > 0)
+            std::snprintf(step, sizeof step, " %3d%%",
+                          int(std::min<int64_t>(100, int64_t(m_pos[0]) * 100 / m_max[0])));
+        std::fprintf(stderr, "\r\033[K[%.*s%*s] %d/%d%s %s", filled, "##############################",
+                     30 - filled, "", m_pos[1], m_max[1], step, m_status.c_str());
         std::fflush(stderr);
         m_drawn = true;
     }
@@ -56,6 +72,7 @@ private:
 
     bool m_draw;
     bool m_drawn = false;
+    bool m_statusLines = false;
     std::string m_status;
     int m_max[2] = {0, 0};
     int m_pos[2] = {0, 0};
@@ -93,8 +110,14 @@ int main(int argc, char** argv) {
         qInstallMessageHandler(qtMessages);
         graphics.emplace(graphicsArgc, graphicsArgv);
     }
+    // The download waits on its sockets in Qt's event loop.
+    std::optional<QCoreApplication> events;
+    int eventsArgc = 1;
+    char* eventsArgv[] = {program, nullptr};
+    if (options.command == vdx::cli::Command::Fetch && !graphics) events.emplace(eventsArgc, eventsArgv);
 
     TerminalFeedback feedback(::isatty(STDERR_FILENO) != 0);
+    feedback.setStatusLines(options.command == vdx::cli::Command::Fetch);
     g_feedback = &feedback;
     std::signal(SIGINT, onInterrupt);
     const vdx::cli::RunOutput out = vdx::cli::runReport(options, feedback);

@@ -20,6 +20,7 @@
 #include "report/rules.h"
 #include "report/view_filter.h"
 #include "session/analysis_run.h"
+#include "session/ftp_download.h"
 #include "session/recalculation.h"
 #include "session/workspace.h"
 #include "tables/address.h"
@@ -45,6 +46,8 @@ const char* const kUsage =
     "                 [--rules [--only-rules] [--mirror|--no-mirror] [--all-rules|--any-rule]]\n"
     "                 [--no-src] [--no-dst] [--no-total] [--unit b|kb|mb]\n"
     "                 [--chart FILE.png|FILE.svg] [--size WIDTHxHEIGHT]\n"
+    "       vdxreport --fetch [--filter NAME|ID] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--period KEY]\n"
+    "                 [--data DIR] [--ini FILE]\n"
     "       vdxreport --import FILE [--data DIR] [--ini FILE]\n"
     "       vdxreport --add-filter NAME --path DIR --mask TEMPLATE [--host-path DIR --host-mask TEMPLATE]\n"
     "                 [--remote DIR] [--data DIR] [--ini FILE]\n"
@@ -58,6 +61,8 @@ const char* const kUsage =
     "price period (times in 10-minute steps, 00:00 as the end of the day), --add-rule a ticked rule\n"
     "to the settings file; --scan looks up the host names of an address range such as\n"
     "192.168.1-5.1-254 through the system's resolver and keeps the new ones in the host-name table.\n"
+    "--fetch brings the logs of the period from the FTP server of the settings for every stored set\n"
+    "with a remote folder (or the one --filter names) and prints what it does.\n"
     "Templates take %Y %y %m %M %d %h; the period defaults to today; --period takes today, yesterday,\n"
     "day-before-yesterday, last2, last3, last7, last14, last30, this-month, this-quarter,\n"
     "this-half-year, this-year, last-year or month-01 .. month-12. View options narrow the records\n"
@@ -117,6 +122,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
     o.firstDay = o.lastDay = today;
     bool haveFrom = false, haveTo = false;
     bool sizeGiven = false;
+    bool fetch = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -124,6 +130,10 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             return o;
         }
         auto next = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        if (a == "--fetch") {
+            fetch = true;
+            continue;
+        }
         if (a == "--outside" || a == "--rules" || a == "--only-rules" || a == "--mirror" ||
             a == "--no-mirror" || a == "--all-rules" || a == "--any-rule" || a == "--no-src" ||
             a == "--no-dst" || a == "--no-total" || a == "--hide") {
@@ -284,8 +294,17 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
     if (haveFrom && !haveTo) o.lastDay = o.firstDay;
     if (haveTo && !haveFrom) o.firstDay = o.lastDay;
 
-    if (o.command != Command::Analyse && (!o.outputFile.empty() || !o.chartFile.empty() || sizeGiven))
+    if ((fetch || o.command != Command::Analyse) &&
+        (!o.outputFile.empty() || !o.chartFile.empty() || sizeGiven))
         return "--output, --chart and --size go with an analysis";
+    if (fetch) {
+        if (o.command != Command::Analyse) return "--fetch cannot be combined with another command";
+        o.command = Command::Fetch;
+        if (!o.file.empty() || !o.source.path.empty() || !o.source.mask.empty() ||
+            !o.source.hostPath.empty() || !o.source.hostMask.empty() || !o.remotePath.empty())
+            return "--fetch takes the stored filter sets, not --file, --path, --mask or --remote";
+        return o;
+    }
     if (sizeGiven && !o.drawsChart()) return "--size goes with --chart or --format html";
     if (o.command != Command::AddRule && (o.ruleHidden || o.ruleColour != Options().ruleColour))
         return "--colour and --hide go with --add-rule";
@@ -515,6 +534,43 @@ std::optional<std::string> saveFilterSets(TableFileStore& store, const AppPaths&
     return store.saveTable(ws.mFilter);
 }
 
+// The download of the stored sets with a remote folder (or of the one set named) from the server
+// of the settings. The status texts go out through the feedback as they come.
+RunOutput fetchLogs(const Options& o, Workspace& ws, const Settings& settings, Feedback& feedback) {
+    RunOutput out;
+    std::vector<RemoteLogSet> sets = remoteLogSets(ws.mFilter);
+    if (!o.filterSet.empty()) {
+        if (!selectFilterSet(ws.mFilter, o.filterSet)) {
+            out.exitCode = 2;
+            out.errorText = "no filter set named " + o.filterSet;
+            return out;
+        }
+        const int64_t id = ws.mFilter.asInt(FilterField::ID);
+        std::erase_if(sets, [id](const RemoteLogSet& s) { return s.id != id; });
+        if (sets.empty()) {
+            out.exitCode = 2;
+            out.errorText =
+                "the filter set " + ws.mFilter.asText(FilterField::Name) + " has no remote folder";
+            return out;
+        }
+    } else if (sets.empty()) {
+        out.exitCode = 2;
+        out.errorText =
+            "no stored filter set has a remote folder; give one with --add-filter ... --remote DIR";
+        return out;
+    }
+    const FtpDownloadResult result =
+        runFtpDownload(ftpAccessFrom(settings), sets, {o.firstDay, o.lastDay}, feedback);
+    if (result.failure) {
+        out.exitCode = 1;
+        out.errorText = *result.failure;
+    } else if (result.stopped) {
+        out.exitCode = 1;
+        out.errorText = ftp_text::kStopped;
+    }
+    return out;
+}
+
 } // namespace
 
 namespace {
@@ -678,6 +734,7 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
     if (o.command == Command::AddPrice) return addPricePeriod(o, store, paths, ws);
     if (o.command == Command::AddRule) return addRule(o, ini, settings, ws);
     if (o.command == Command::Scan) return scanHostNames(o, store, paths, ws, feedback);
+    if (o.command == Command::Fetch) return fetchLogs(o, ws, settings, feedback);
 
     LogSource source = o.source;
     if (o.storedFilterSet) {

@@ -12,7 +12,7 @@
 namespace vdx::cli {
 
 enum class Format { Text, Json, Csv, Html };
-enum class Command { Analyse, Import, AddFilter, AddPrice, AddRule, Scan };
+enum class Command { Analyse, Import, AddFilter, AddPrice, AddRule, Scan, Fetch };
 
 struct Options {
     bool help = false;
@@ -85,7 +85,8 @@ struct RunOutput {
     std::string errorText;
 };
 
-/// Runs the analysis the options describe and renders its report.
+/// Runs the analysis the options describe and renders its report. --fetch runs the FTP download
+/// instead; its status texts reach the feedback as they come (it needs a QCoreApplication).
 RunOutput runReport(const Options& options, Feedback& feedback);
 
 } // namespace vdx::cli
