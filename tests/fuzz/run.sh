@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the file readers (packet logs, host logs, table files, the
-# settings file, the configuration import) and of the scanner's range masks with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-fuzz/, then runs each one from its seed corpus.
+# settings file, the configuration import), of the scanner's range masks and of the FTP replies and
+# listings with clang, AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/, then runs
+# each one from its seed corpus.
 #
-#   tests/fuzz/run.sh [SECONDS] [traffic|host|table|settings|import|rangemask|all]
+#   tests/fuzz/run.sh [SECONDS] [traffic|host|table|settings|import|rangemask|ftp|all]
 #
 # SECONDS per target defaults to 120 (FUZZ_SECONDS in the environment also sets it; bash keeps
 # its own SECONDS clock, so that name is not read). Each target starts from corpus/<target>/ and
@@ -19,17 +20,18 @@ BUILD="$ROOT/build-fuzz"
 SEEDS="$ROOT/tests/fuzz/corpus"
 
 if ! [[ $DURATION =~ ^[0-9]+$ ]]; then
-    echo "usage: $0 [SECONDS] [traffic|host|table|settings|import|rangemask|all]" >&2
+    echo "usage: $0 [SECONDS] [traffic|host|table|settings|import|rangemask|ftp|all]" >&2
     exit 2
 fi
 # target name : seed folder and dictionary name
 declare -A TARGET=([traffic]=fuzz_traffic_log [host]=fuzz_host_log [table]=fuzz_table_file
-    [settings]=fuzz_settings [import]=fuzz_import [rangemask]=fuzz_range_mask)
+    [settings]=fuzz_settings [import]=fuzz_import [rangemask]=fuzz_range_mask
+    [ftp]=fuzz_ftp)
 case $WHICH in
-traffic | host | table | settings | import | rangemask) targets=("$WHICH") ;;
-all) targets=(traffic host table settings import rangemask) ;;
+traffic | host | table | settings | import | rangemask | ftp) targets=("$WHICH") ;;
+all) targets=(traffic host table settings import rangemask ftp) ;;
 *)
-    echo "usage: $0 [SECONDS] [traffic|host|table|settings|import|rangemask|all]" >&2
+    echo "usage: $0 [SECONDS] [traffic|host|table|settings|import|rangemask|ftp|all]" >&2
     exit 2
     ;;
 esac
