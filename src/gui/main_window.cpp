@@ -107,6 +107,7 @@ MainWindow::MainWindow(const AppPaths& paths, QWidget* parent)
     buildStatusBar();
 
     m_feedback = std::make_unique<WindowFeedback>(m_panels[0], m_panels[3], PB, PB1);
+    m_ftpFeedback = std::make_unique<WindowFeedback>(m_panels[0], m_panels[3], PB, PB1);
     m_feedback->refreshMemoryReadout();
     setPeriod(localToday(), localToday());
 
@@ -201,6 +202,8 @@ void MainWindow::showEvent(QShowEvent* event) {
         m_rulesWindow->show();
         lWinRule->setShadowLowerRight(true);
     }
+    // With AutoFTP the logs arrive first thing, once the window takes events.
+    if (m_settings.AutoFTP) QMetaObject::invokeMethod(this, &MainWindow::sbFTPClick, Qt::QueuedConnection);
     if (!m_startMessages.isEmpty()) {
         const QString text = m_startMessages.join(QLatin1Char('\n'));
         m_startMessages.clear();
@@ -264,7 +267,6 @@ void MainWindow::buildToolBar() {
     sbFTP = button(QStringLiteral("FTP"),
                    QStringLiteral("Закачать Log-файлы с вашего FTP-сервера используя текущую маску файлов"),
                    "sbFTP");
-    sbFTP->setEnabled(false); // the download comes with the FTP settings
     sbClear = button(QStringLiteral("Очистить"), QStringLiteral("Удалить все данные"), "sbClear");
     sbOpt = button(QStringLiteral("Опции"), QStringLiteral("Параметры программы"), "sbOpt");
     sbExit = button(QStringLiteral("Вы&xод"), QStringLiteral("Выход из программы"), "sbExit");
@@ -282,6 +284,7 @@ void MainWindow::buildToolBar() {
     connect(sbAnaliz, &QPushButton::clicked, this, &MainWindow::sbAnalizClick);
     connect(sbClear, &QPushButton::clicked, this, &MainWindow::sbClearClick);
     connect(sbOpt, &QPushButton::clicked, this, &MainWindow::sbOptClick);
+    connect(sbFTP, &QPushButton::clicked, this, &MainWindow::sbFTPClick);
     connect(sbExit, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -775,10 +778,10 @@ bool MainWindow::busy() const {
 // --- exit ----------------------------------------------------------------------------------------
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (busy()) {
+    if (busy() || ftpBusy()) {
         // The run notices the stop at its next check; the window closes when it has ended.
         m_closePending = true;
-        m_feedback->requestStop();
+        (busy() ? m_feedback : m_ftpFeedback)->requestStop();
         event->ignore();
         return;
     }

@@ -4,6 +4,7 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "config/table_file.h"
+#include "fetch/ftp_client.h"
 #include "options/options_dialog.h"
 #include "report/periods.h"
 #include "session/analysis_run.h"
@@ -55,12 +56,17 @@ public:
     Period period() const;
     Workspace& workspace() { return m_ws; }
     const Settings& settings() const { return m_settings; }
+    /// An analysis is running.
     bool busy() const;
+    /// An FTP download is running.
+    bool ftpBusy() const;
     RulesWindow* rulesWindow() const { return m_rulesWindow; }
     OptionsDialog* optionsDialog() const { return m_optionsDialog; }
     /// Shows the options dialog modally on the given page, as "Опции" shows it on the page last
     /// shown; what closing it changed reaches the views.
     void showOptionsPage(OptionsDialog::Page page);
+    /// How long the FTP download waits on the server.
+    void setFtpLimits(const ftp::Limits& limits) { m_ftpLimits = limits; }
 
 public slots:
     void sbAnalizClick();
@@ -74,6 +80,10 @@ public slots:
     void lClearFilterClick();
     /// Shows the options dialog.
     void sbOptClick();
+    /// "FTP": downloads the period's logs of every filter set with a remote folder; while the
+    /// download runs ("Стоп!") a press stops it. Missing FTP settings open the options dialog on
+    /// its FTP page.
+    void sbFTPClick();
 
 protected:
     bool event(QEvent* event) override;
@@ -98,6 +108,11 @@ private:
     void selectCurrentFilterRow();
     void showSourceText();
     void elideSourceText();
+
+    // --- FTP download (main_window_fetch.cpp) --------------------------------------------------------
+    /// Enables or disables the tool bar's controls but "FTP" and "Выход", keeping what was
+    /// disabled for another reason disabled.
+    void setToolbarEnabled(bool on);
 
     // --- results on screen (main_window_view.cpp) --------------------------------------------------
     void showTotals();
@@ -218,6 +233,11 @@ private:
     RecordTableModel* m_logModel = nullptr;
     RecordTableModel* m_httpModel = nullptr;
     std::unique_ptr<WindowFeedback> m_feedback;
+    /// The FTP download's own stop flag, on the same status bar and progress bars.
+    std::unique_ptr<WindowFeedback> m_ftpFeedback;
+    ftp::Limits m_ftpLimits;
+    /// The tool bar's controls the download disabled.
+    std::vector<QWidget*> m_toolbarDisabled;
 
     RulesWindow* m_rulesWindow = nullptr;
     CopyDialog* m_copyDialog = nullptr;
