@@ -7,11 +7,14 @@
 #include "rules_window.h"
 
 #include "config/app_paths.h"
+#include "config/settings.h"
+#include "support/ftp_test_server.h"
 #include "tables/datetime.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -156,6 +159,55 @@ TEST(Screenshots, EveryPageOfTheOptionsDialog) {
         save(options, QStringLiteral("options-%1.png").arg(QString::fromLatin1(kNames[page])));
     }
     options.hide();
+    w.close();
+    fs::remove_all(dir);
+}
+
+// The window while the logs of the last week arrive from an FTP server that serves the demo logs.
+TEST(Screenshots, MainWindowDuringFtpDownload) {
+    if (shotDir().isEmpty()) GTEST_SKIP() << "VDX_SCREENSHOT_DIR not set";
+    const std::string logs = qEnvironmentVariable("VDX_SCREENSHOT_LOGS").toStdString();
+    ASSERT_FALSE(logs.empty()) << "VDX_SCREENSHOT_LOGS names the demo log folder";
+    const fs::path dir = fs::temp_directory_path() / ("vdx_ftp_shot_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "data");
+    // The server's root holds the log folder, which is the sets' remote folder.
+    const fs::path served = fs::path(logs).lexically_normal();
+    vdx::test::FtpTestServer server(served.parent_path().string());
+    const std::string remoteFolder = "/" + served.filename().string();
+    {
+        // Two sets with a remote folder (headers "Название", "Mask", "Локальный путь", "ID",
+        // "Удаленный каталог" in Windows-1251).
+        std::ofstream out(dir / "data" / "filters.cs", std::ios::binary);
+        out << "\"\xcd\xe0\xe7\xe2\xe0\xed\xe8\xe5\",\"Mask\",\"\xcb\xee\xea\xe0\xeb\xfc\xed\xfb\xe9 "
+               "\xef\xf3\xf2\xfc\",\"ID\",\"\xd3\xe4\xe0\xeb\xe5\xed\xed\xfb\xe9 "
+               "\xea\xe0\xf2\xe0\xeb\xee\xe3\",\r\n"
+            << "\"Office\",\"pack%%Y%%m%%d.txt\",\"" << (dir / "office").string() << "\",\"1\",\""
+            << remoteFolder << "\",\r\n"
+            << "\"Branch\",\"pack%%Y%%m%%d.txt\",\"" << (dir / "branch").string() << "\",\"2\",\""
+            << remoteFolder << "\",\r\n";
+    }
+    {
+        std::ofstream ini(dir / "vdxAnalyzer.ini", std::ios::binary);
+        ini << "[Main]\r\nShowRulez=0\r\nFTPHost=127.0.0.1\r\nFTPPort=" << server.port()
+            << "\r\nFTPUser=" << vdx::test::FtpTestServer::kUser
+            << "\r\nFTPPass=" << scramblePassword(vdx::test::FtpTestServer::kPassword) << "\r\n";
+    }
+    MainWindow w(AppPaths{(dir / "data").string(), (dir / "vdxAnalyzer.ini").string()});
+    const DateTime today = localToday();
+    w.setPeriod(today - 6, today);
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
+    // Halfway through the fourth day's file of the first set.
+    auto* step = w.findChild<QProgressBar*>("PB");
+    auto* days = w.findChild<QProgressBar*>("PB1");
+    bool taken = false;
+    QObject::connect(step, &QProgressBar::valueChanged, [&](int value) {
+        if (taken || days->value() < 3 || value < step->maximum() / 2) return;
+        taken = true;
+        w.grab().save(shotDir() + "/main-ftp.png");
+    });
+    w.findChild<QPushButton*>("sbFTP")->click();
+    EXPECT_TRUE(taken);
     w.close();
     fs::remove_all(dir);
 }
