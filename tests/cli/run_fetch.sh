@@ -9,60 +9,22 @@ export LC_ALL=C TZ=UTC
 
 BIN=${1:?usage: run_fetch.sh PATH_TO_VDXREPORT}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-SERVER=$HERE/../support/ftp_server.py
 WORK=$(mktemp -d)
-SERVER_PIDS=()
-cleanup() {
-    for pid in "${SERVER_PIDS[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+FTP_WORK=$WORK
+source "$HERE/checks.sh"
+source "$HERE/../support/ftp_server.sh"
+trap 'ftp_stop_servers; rm -rf "$WORK"' EXIT
 
-failures=0
-check() { # check DESCRIPTION COMMAND...: the command must succeed
-    local what=$1
-    shift
-    if ! "$@"; then
-        echo "FAIL: $what"
-        failures=$((failures + 1))
-    fi
-}
-
-# start_server NAME SWITCHES...: starts a server over $WORK/root; its port goes to $WORK/NAME.port.
-start_server() {
-    local name=$1
-    shift
-    /usr/bin/python3 "$SERVER" --root "$WORK/root" --user vdx --password secret "$@" >"$WORK/$name.port" &
-    SERVER_PIDS+=($!)
-    for _ in $(seq 300); do
-        grep -q '^PORT ' "$WORK/$name.port" 2>/dev/null && break
-        sleep 0.1
-    done
-    if ! grep -q '^PORT ' "$WORK/$name.port"; then
-        echo "FAIL: the test FTP server did not start (is python3-pyftpdlib installed?)"
-        exit 1
-    fi
-}
-port_of() { awk '{print $2}' "$WORK/$1.port"; }
-
-# The password as the settings file keeps it.
-scrambled() {
-    /usr/bin/python3 -c 'import sys
-key = "sg0#duai@feboysi.qbu"
-print("".join("%02x" % (ord(c) ^ ord(key[i % 20])) for i, c in enumerate(sys.argv[1])))' "$1"
-}
-write_ini() { # write_ini PORT PASSWORD [HOST]
-    printf '[Main]\r\nFTPHost=%s\r\nFTPPort=%s\r\nFTPUser=vdx\r\nFTPPass=%s\r\n' "${3-127.0.0.1}" "$1" \
-        "$(scrambled "$2")" >"$WORK/vdxAnalyzer.ini"
-}
+write_ini() { ftp_write_ini "$WORK/vdxAnalyzer.ini" "$@"; }
 
 mkdir -p "$WORK/root/logs"
 cp "$HERE"/data/daily/pack*.txt "$WORK/root/logs/"
 STORE=(--data "$WORK/data" --ini "$WORK/vdxAnalyzer.ini")
 PERIOD=(--from 2004-01-04 --to 2004-01-09)
 
-start_server plain --empty-missing
-write_ini "$(port_of plain)" secret
+ftp_start plain "$WORK/root" --empty-missing || exit 1
+PLAIN=$FTP_PORT
+write_ini "$PLAIN" secret
 "$BIN" "${STORE[@]}" --add-filter daily --path "$WORK/local" --mask 'pack%Y%m%d.txt' --remote /logs >/dev/null
 "$BIN" "${STORE[@]}" --add-filter "no remote" --path "$WORK/other" --mask 'p%d.txt' >/dev/null
 
@@ -95,20 +57,20 @@ check "a set without a remote folder is refused with 2" test $? -eq 2
 "$BIN" "${STORE[@]}" --fetch --import x.vdf >/dev/null 2>&1
 check "--fetch with --import is a usage error" test $? -eq 2
 
-write_ini "$(port_of plain)" wrong
+write_ini "$PLAIN" wrong
 "$BIN" "${STORE[@]}" --fetch "${PERIOD[@]}" >"$WORK/out" 2>"$WORK/err"
 check "a wrong password exits with 1" test $? -eq 1
 check "with the server's text" grep -q 'Authentication failed.' "$WORK/err"
 check "and the count at the end" test "$(tail -n 1 "$WORK/out")" = 'Загрузка завершена. Принято файлов: 0'
 
-write_ini "$(port_of plain)" secret ""
+write_ini "$PLAIN" secret ""
 "$BIN" "${STORE[@]}" --fetch "${PERIOD[@]}" >"$WORK/out" 2>"$WORK/err"
 check "a missing host exits with 1" test $? -eq 1
 check "with its message" grep -q 'Не задан параметр "Имя хоста", "Порт" или "Имя пользователя"' "$WORK/err"
 
 # Ctrl+C while the server says nothing ends the wait at once, not after the time limit.
-start_server silent --silent-from SIZE
-write_ini "$(port_of silent)" secret
+ftp_start silent "$WORK/root" --silent-from SIZE || exit 1
+write_ini "$FTP_PORT" secret
 rm -rf "$WORK/local"
 "$BIN" "${STORE[@]}" --fetch "${PERIOD[@]}" >"$WORK/out" 2>"$WORK/err" &
 client=$!
@@ -122,8 +84,4 @@ check "an interrupted download exits with 1" test $? -eq 1
 check "it says it was stopped" grep -q 'Загрузка файлов прервана' "$WORK/err"
 check "not that the server was silent too long" bash -c "! grep -q 'не отвечает' '$WORK/err'"
 
-if ((failures)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all fetch checks passed"
+checks_done fetch

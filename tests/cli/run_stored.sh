@@ -14,15 +14,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 STORE=(--data "$WORK/data" --ini "$WORK/vdxAnalyzer.ini")
 
-failures=0
-check() { # check DESCRIPTION COMMAND...: the command must succeed
-    local what=$1
-    shift
-    if ! "$@"; then
-        echo "FAIL: $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$HERE/checks.sh"
 json_value() { # json_value FILE KEY: the first "KEY": value of a JSON report, as written
     grep -m1 "\"$2\":" "$1" | sed -E 's/^[^:]*: //; s/,$//'
 }
@@ -98,8 +90,4 @@ check "a reversed range looks up nothing" grep -qx "Добавлено имен 
 check "the loopback address gets its name" grep -qP '^127\.0\.0\.1\t[^-].*\t\+$' "$WORK/scan.out"
 check "the name is kept in the host-name table" grep -q '"2130706433",' "$WORK/data/resolv.cs"
 
-if ((failures)); then
-    echo "$failures stored-set check(s) failed"
-    exit 1
-fi
-echo "all stored-set checks passed"
+checks_done stored-set
