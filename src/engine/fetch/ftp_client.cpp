@@ -25,7 +25,7 @@ constexpr milliseconds kSlice{50};
 // Qt stops reading a socket whose buffer is full, so a server that floods costs no memory.
 constexpr qint64 kControlBuffer = 64 * 1024;
 constexpr qint64 kDataBuffer = 1024 * 1024;
-constexpr qint64 kReadBlock = 64 * 1024;
+constexpr qint64 kReadBlock = 256 * 1024;
 
 std::string secondsText(milliseconds limit) {
     return std::to_string((limit.count() + 999) / 1000) + " с";
@@ -65,6 +65,10 @@ std::string serverText(std::string_view bytes) {
 Client::Client(Feedback& feedback, Events& events, Limits limits)
     : m_feedback(feedback), m_events(events), m_limits(limits) {
     if (!QCoreApplication::instance()) throw Failure("FTP: нет объекта приложения Qt");
+    m_loop = std::make_unique<QEventLoop>();
+    m_slice = std::make_unique<QTimer>();
+    m_slice->setSingleShot(true);
+    QObject::connect(m_slice.get(), &QTimer::timeout, m_loop.get(), &QEventLoop::quit);
 }
 
 Client::~Client() {
@@ -82,21 +86,18 @@ Client::WaitEnd Client::waitUntil(const std::function<bool()>& ready, millisecon
         const auto now = Clock::now();
         if (now >= deadline) return WaitEnd::TimedOut;
         const auto slice = std::min(kSlice, std::chrono::ceil<milliseconds>(deadline - now));
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(std::max(milliseconds(1), slice));
+        m_slice->start(std::max(milliseconds(1), slice));
         // Socket signals end the slice early (wake); the user's input waits for the pump below.
-        m_loop = &loop;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        m_loop = nullptr;
+        m_waiting = true;
+        m_loop->exec(QEventLoop::ExcludeUserInputEvents);
+        m_waiting = false;
+        m_slice->stop();
         m_feedback.pumpNow();
     }
 }
 
 void Client::wake() {
-    if (m_loop) m_loop->quit();
+    if (m_waiting) m_loop->quit();
 }
 
 void Client::watch(QTcpSocket& socket) {

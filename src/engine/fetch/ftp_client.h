@@ -15,6 +15,7 @@
 class QEventLoop;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace vdx {
 
@@ -144,7 +145,11 @@ private:
     std::unique_ptr<QTcpSocket> m_control;
     ReplyParser m_parser;
     std::string m_pending;
-    QEventLoop* m_loop = nullptr;
+    /// The loop a wait runs in, and the timer that ends each of its slices; made once, as a
+    /// transfer waits once for each block.
+    std::unique_ptr<QEventLoop> m_loop;
+    std::unique_ptr<QTimer> m_slice;
+    bool m_waiting = false;
     std::optional<TransferType> m_type;
     bool m_passive = false;
     bool m_epsvRefused = false;
