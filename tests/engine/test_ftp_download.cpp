@@ -213,6 +213,18 @@ TEST_F(FtpDownloadTest, AMissingRemoteFileDependsOnHowTheServerListsIt) {
     }
 }
 
+TEST_F(FtpDownloadTest, AShortTransferIsReadWholeEvenWhenItsConnectionClosedBeforeItWasTaken) {
+    // The server connects at "PORT", sends the listing or the file and closes, and only then
+    // answers the command: the client takes a data connection that has ended already.
+    remote("logs/pack20040105.txt", "short\r\n", utc(2004, 1, 5));
+    FtpTestServer server(serverRoot.str(), {"--late-replies"});
+    const FtpDownloadResult result = run(server, {set("/logs", "pack", "pack%Y%m%d.txt")}, days(5, 5));
+    EXPECT_EQ(result.failure, std::nullopt);
+    EXPECT_FALSE(result.passive);
+    EXPECT_EQ(result.receivedFiles, 1);
+    EXPECT_EQ(readFileBytes(local.path() / "pack" / "pack20040105.txt"), "short\r\n");
+}
+
 TEST_F(FtpDownloadTest, ARelativeRemoteFolderIsReadFromTheLoginFolderFirstAndFromTheRootAfter) {
     remote("home/logs/pack20040105.txt", "below the login folder\r\n", utc(2004, 1, 5));
     remote("logs/pack20040105.txt", "below the root\r\n", utc(2004, 1, 5));

@@ -11,6 +11,8 @@ the download has to cope with:
   --empty-missing     "LIST" of a missing name gives an empty listing instead of 550
   --refuse-list       every "LIST" is answered 550
   --silent-from CMD   from the first CMD on, no command is answered
+  --late-replies      the replies to a transfer come 0.3 s after its data, when the data
+                      connection is closed already
   --rate BYTES        data connections send at most BYTES per second
 """
 
@@ -34,6 +36,7 @@ def main():
     parser.add_argument("--empty-missing", action="store_true")
     parser.add_argument("--refuse-list", action="store_true")
     parser.add_argument("--silent-from", default="")
+    parser.add_argument("--late-replies", action="store_true")
     parser.add_argument("--rate", type=int, default=0)
     args = parser.parse_args()
 
@@ -48,6 +51,26 @@ def main():
     class Handler(FTPHandler):
         auth_failed_timeout = 0
         silent = False
+        held = None
+
+        def respond(self, resp, *rest, **options):
+            if self.held is not None:
+                self.held.append(resp)
+                return
+            FTPHandler.respond(self, resp, *rest, **options)
+
+        def push_dtp_data(self, *args_, **kwargs):
+            if not args.late_replies:
+                return FTPHandler.push_dtp_data(self, *args_, **kwargs)
+            self.held = []
+            FTPHandler.push_dtp_data(self, *args_, **kwargs)
+
+            def release():
+                held, self.held = self.held, None
+                for resp in held:
+                    FTPHandler.respond(self, resp)
+
+            self.ioloop.call_later(0.3, release)
 
         def on_login(self, username):
             if args.login_folder:

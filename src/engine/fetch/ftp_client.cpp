@@ -15,6 +15,9 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace vdx::ftp {
 namespace {
 
@@ -51,6 +54,36 @@ std::string socketFailure(const QTcpSocket& socket, const std::string& host, uin
 bool sameHost(const QHostAddress& a, const QHostAddress& b) {
     return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
 }
+
+// The listening side of an active data connection. Only the server of the control connection may
+// connect; its address is checked on the raw socket, because a connection that the server has
+// already closed again (a short listing) no longer tells its peer once it is a QTcpSocket.
+class DataListener : public QTcpServer {
+public:
+    explicit DataListener(QHostAddress server) : m_server(std::move(server)) {}
+
+protected:
+    void incomingConnection(qintptr handle) override {
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        if (::getpeername(int(handle), reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+            !sameHost(QHostAddress(reinterpret_cast<const sockaddr*>(&address)), m_server)) {
+            ::close(int(handle));
+            return;
+        }
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            ::close(int(handle));
+            return;
+        }
+        socket->setReadBufferSize(kDataBuffer);
+        addPendingConnection(socket);
+    }
+
+private:
+    QHostAddress m_server;
+};
 
 } // namespace
 
@@ -277,7 +310,7 @@ std::unique_ptr<QTcpSocket> Client::activeTransfer(const std::string& command, R
         turnPassive(PassiveReason::PortRefused);
         return nullptr;
     }
-    QTcpServer server;
+    DataListener server(m_control->peerAddress());
     QObject::connect(&server, &QTcpServer::newConnection, &server, [this] { wake(); });
     if (!server.listen(QHostAddress(local), 0)) {
         turnPassive(PassiveReason::PortRefused);
@@ -296,21 +329,13 @@ std::unique_ptr<QTcpSocket> Client::activeTransfer(const std::string& command, R
     if (reply.kind() != 1) fail(reply);
     preliminary = reply;
 
-    // Only the server of the control connection may connect; anyone else is turned away.
-    const QHostAddress peer = m_control->peerAddress();
     std::unique_ptr<QTcpSocket> data;
     const WaitEnd end = waitUntil(
         [&] {
-            while (server.hasPendingConnections()) {
-                std::unique_ptr<QTcpSocket> incoming(server.nextPendingConnection());
-                incoming->setParent(nullptr);
-                if (sameHost(incoming->peerAddress(), peer)) {
-                    data = std::move(incoming);
-                    return true;
-                }
-                incoming->abort();
-            }
-            return false;
+            if (!server.hasPendingConnections()) return false;
+            data.reset(server.nextPendingConnection());
+            data->setParent(nullptr);
+            return true;
         },
         m_limits.activeConnect, true);
     if (end == WaitEnd::Stopped) throw Stopped();
@@ -322,7 +347,6 @@ std::unique_ptr<QTcpSocket> Client::activeTransfer(const std::string& command, R
         turnPassive(PassiveReason::NoDataConnection);
         return nullptr;
     }
-    data->setReadBufferSize(kDataBuffer);
     watch(*data);
     return data;
 }
@@ -407,12 +431,13 @@ void Client::abortAfterStop(QTcpSocket& data) {
 }
 
 void Client::abandonTransfer() {
-    // The transfer's own reply (425, 426) may come before the one to "ABOR".
+    // The transfer's own replies (425, 426, or 226 when it went elsewhere) may come before or
+    // after the one to "ABOR"; the reply to "NOOP" marks where they end.
     send("ABOR");
-    for (int i = 0; i < 3; ++i) {
-        const Reply reply = readReply();
-        if (reply.kind() == 2 || reply.kind() == 5) return;
-    }
+    send("NOOP");
+    for (int i = 0; i < 5; ++i)
+        if (readReply().code == 200) return;
+    throw Failure("Неверный ответ сервера после ABOR");
 }
 
 bool Client::transferEnd() {
