@@ -352,7 +352,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
 
 namespace {
 
-void writeSummaryRows(JsonWriter& w, RecordTable& table, const HostNameCache& names) {
+void writeSummaryRows(JsonWriter& w, const RecordTable& table, const HostNameCache& names) {
     w.beginArray();
     for (RowId r = 0; r < table.storedRows(); ++r) {
         const Address address = table.intAt(r, SumField::IP);
@@ -409,7 +409,7 @@ void writeChart(JsonWriter& w, const ChartSeries& chart, int64_t byteUnit) {
     w.endObject();
 }
 
-std::string jsonReport(Workspace& ws, const AnalysisResult& result, int64_t byteUnit, size_t records) {
+std::string jsonReport(const Workspace& ws, const AnalysisResult& result, int64_t byteUnit, size_t records) {
     JsonWriter w;
     w.beginObject();
     w.key("result");
@@ -474,7 +474,7 @@ std::string csvField(std::string_view text) {
     return out + "\"";
 }
 
-std::string csvReport(Workspace& ws) {
+std::string csvReport(const Workspace& ws) {
     std::string out = "side,ip,name,recv,sent,count,days,last_day,sum\r\n";
     for (auto [side, table] : {std::pair{"src", &ws.mSrc}, std::pair{"dst", &ws.mDst}}) {
         for (RowId r = 0; r < table->storedRows(); ++r) {
@@ -492,7 +492,7 @@ std::string csvReport(Workspace& ws) {
     return out;
 }
 
-std::string clipboardReport(Workspace& ws, const Options& o, const ReportWindow& window) {
+std::string clipboardReport(const Workspace& ws, const Options& o, const ReportWindow& window) {
     ReportOptions options;
     options.sources = !o.noSources;
     options.destinations = !o.noDestinations;

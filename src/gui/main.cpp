@@ -13,10 +13,8 @@ namespace {
 // Regional separators come from the user's locale; month abbreviations are always English.
 void applyLocale() {
     const QLocale locale = QLocale::system();
-    vdx::RegionalFormat& r = vdx::regional();
-    r.groupSeparator = locale.groupSeparator().toStdString();
-    r.decimalSeparator = locale.decimalPoint().toStdString();
-    r.shortMonthNames = vdx::englishShortMonthNames();
+    vdx::setRegional(
+        vdx::programRegional(locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString()));
 }
 
 } // namespace

@@ -139,8 +139,8 @@ inline DateTime at(int year, int month, int dayOfMonth, int hour, int minute, in
 // process-wide one as it found it (an analysis run changes its separators).
 class RegionalGuard {
 public:
-    RegionalGuard() : m_saved(regional()) { regional() = russianRegional(); }
-    ~RegionalGuard() { regional() = m_saved; }
+    RegionalGuard() : m_saved(regional()) { setRegional(russianRegional()); }
+    ~RegionalGuard() { setRegional(m_saved); }
     RegionalGuard(const RegionalGuard&) = delete;
     RegionalGuard& operator=(const RegionalGuard&) = delete;
 
@@ -155,8 +155,8 @@ protected:
     ParserTest() {
         feedback.setStopFlag(false);
         AnalysisState& st = ws.state;
-        st.feedback = &feedback;
         st.cpuUsage = 10;
+        st.today = day(2006, 3, 15);
         setPeriod(day(2004, 1, 5), day(2004, 1, 5));
         ws.accumulator.prepare();
         for (RecordTable* t : {&ws.mLog, &ws.mHttp, &ws.mSrc, &ws.mDst}) {

@@ -77,7 +77,7 @@ void PrintTo(const RequestCase& c, std::ostream* os) {
 class HostLogRequest : public ParserTest, public ::testing::WithParamInterface<RequestCase> {};
 
 TEST_P(HostLogRequest, IsStoredAs) {
-    parseHostLog(logFile({GetParam().line}), ws.state);
+    parseHostLog(logFile({GetParam().line}), ws.state, feedback);
     EXPECT_TRUE(errors().empty()) << errors().front();
     EXPECT_EQ(httpRows(ws.mHttp), std::vector<HttpRow>{GetParam().expected});
     EXPECT_FALSE(ws.state.tosSeen);
@@ -137,7 +137,7 @@ class HostLogLineError : public ParserTest, public ::testing::WithParamInterface
 TEST_P(HostLogLineError, IsListedAndTheNextLineIsRead) {
     parseHostLog(
         logFile({GetParam().line, "2004-01-05 12:40:00 2 11 1 GET next 192.168.0.2:1025 10.0.0.1:80 1 2"}),
-        ws.state);
+        ws.state, feedback);
     const std::vector<std::string> expected = {"Время 2004-01-05 12:34:56 - IP источника " +
                                                std::string(GetParam().expected)};
     EXPECT_EQ(errors(), expected);
@@ -187,7 +187,7 @@ TEST_P(HostLogRunFailure, EndsTheReadingWithItsText) {
     const std::string path =
         logFile({"2004-01-04 09:00:00 1 11 1 GET early 192.168.0.2:1025 10.0.0.1:80 1 2", GetParam().line,
                  "2004-01-05 12:40:00 2 11 1 GET after 192.168.0.2:1025 10.0.0.1:80 1 2"});
-    EXPECT_EQ(runFailureOf([&] { parseHostLog(path, ws.state); }), GetParam().expected);
+    EXPECT_EQ(runFailureOf([&] { parseHostLog(path, ws.state, feedback); }), GetParam().expected);
     EXPECT_EQ(ws.mHttp.storedRows(), 0u);
     EXPECT_TRUE(errors().empty());
 }
@@ -224,7 +224,7 @@ using HostLogTest = ParserTest;
 TEST_F(HostLogTest, StopIsSeenBeforeTheNextLine) {
     ws.state.wholeFile = true;
     feedback.stopAfterPumps(4);
-    parseHostLog(logFile(kFourDays), ws.state);
+    parseHostLog(logFile(kFourDays), ws.state, feedback);
     EXPECT_EQ(hostNames(ws.mHttp), (std::vector<std::string>{"day4", "day5"}));
 }
 

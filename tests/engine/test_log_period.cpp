@@ -1,6 +1,7 @@
 // The period rules both log readers share, run as one table over both: days before the period
 // are passed over, a later day ends the file, whole-file mode reads every day, a stop asked for
-// beforehand reads nothing, and a missing file is passed over without a word.
+// beforehand reads nothing, a missing file is passed over without a word, and dates written with
+// two digits of the year or none are read against the run's today.
 
 #include "log_fixture.h"
 
@@ -62,9 +63,9 @@ protected:
 
     void read(const std::string& path) {
         if (GetParam() == Reader::Packet)
-            parseTrafficLog(path, ws.state);
+            parseTrafficLog(path, ws.state, feedback);
         else
-            parseHostLog(path, ws.state);
+            parseHostLog(path, ws.state, feedback);
     }
 
     const RecordTable& table() const { return GetParam() == Reader::Packet ? ws.mLog : ws.mHttp; }
@@ -115,6 +116,38 @@ TEST_P(LogPeriodRules, AMissingFileIsPassedOverSilently) {
     EXPECT_EQ(runFailureOf([&] { read(dir.file("absent.txt")); }), "(no failure)");
     EXPECT_EQ(table().storedRows(), 0u);
     EXPECT_TRUE(errors().empty());
+}
+
+// Both readers take the date from a field ten characters wide; shorter dates are padded.
+TEST_P(LogPeriodRules, DatesWithoutAFullYearAreReadAgainstTheRunsToday) {
+    struct Case {
+        DateTime today;
+        const char* written;
+        const char* read;
+    };
+    const Case cases[] = {
+        {day(2006, 3, 15), "2004-01-05", "2004-01-05"},
+        // A two-digit year lies within fifty years of today's: 1956 to 2055 here.
+        {day(2006, 3, 15), "04-01-05  ", "2004-01-05"},
+        {day(2006, 3, 15), "56-01-05  ", "1956-01-05"},
+        {day(2006, 3, 15), "55-12-31  ", "2055-12-31"},
+        {day(2060, 6, 1), "04-01-05  ", "2104-01-05"},
+        {day(2060, 6, 1), "10-01-05  ", "2010-01-05"},
+        // Month and day alone take today's year.
+        {day(2006, 3, 15), "01-05     ", "2006-01-05"},
+        {day(2004, 12, 31), "1-5       ", "2004-01-05"},
+    };
+    ws.state.wholeFile = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        ws.mLog.clearRows();
+        ws.mHttp.clearRows();
+        ws.state.today = c.today;
+        const Entry entry[] = {{c.written, "10:00:00", "10.0.0.1"}};
+        read(log(entry));
+        ASSERT_EQ(table().storedRows(), 1u);
+        EXPECT_EQ(timeRead(0), std::string(c.read) + " 10:00:00");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, LogPeriodRules, ::testing::Values(Reader::Packet, Reader::Host),

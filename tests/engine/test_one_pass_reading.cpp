@@ -23,18 +23,16 @@ Outcome readWith(bool onePass, const std::string& path) {
     RecordingFeedback feedback;
     ws.mLog.open();
     ws.accumulator.prepare();
-    ws.state.feedback = &feedback;
     ws.state.firstDay = encodeDate(2004, 1, 5);
     ws.state.lastDay = encodeDate(2004, 1, 5);
     feedback.setStopFlag(false);
     Outcome out;
-    setOnePassRecordReading(onePass);
+    ws.state.onePassReading = onePass;
     try {
-        parseTrafficLog(path, ws.state);
+        parseTrafficLog(path, ws.state, feedback);
     } catch (const std::exception& e) {
         out.failure = e.what();
     }
-    setOnePassRecordReading(true);
     for (RowId r = 0; r < ws.mLog.storedRows(); ++r) {
         std::string row;
         for (int f = 0; f < LogField::Date; ++f) {

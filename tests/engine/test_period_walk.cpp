@@ -92,7 +92,7 @@ protected:
     }
     void walk(std::string_view fileTemplate, LogKind kind = LogKind::Packet,
               std::string_view setName = "set") {
-        walkPeriodFiles(dir.str(), fileTemplate, kind, setName, ws.state);
+        walkPeriodFiles(dir.str(), fileTemplate, kind, setName, ws.state, feedback);
     }
     std::vector<std::string> sources() const {
         std::vector<std::string> out;

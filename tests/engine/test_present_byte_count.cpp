@@ -47,8 +47,10 @@ TEST_F(PresentByteCount, UnitComesFromTheStoredIndex) {
 }
 
 TEST_F(PresentByteCount, AppendsAfterExistingTextWithTheCurrentSeparators) {
-    regional().groupSeparator = ".";
-    regional().decimalSeparator = ",";
+    adjustRegional([](RegionalFormat& f) {
+        f.groupSeparator = ".";
+        f.decimalSeparator = ",";
+    });
     std::string out = "Σ";
     appendByteCount(out, 1234567, SizeUnit::Bytes);
     appendByteCount(out, 1234567, SizeUnit::None);

@@ -87,10 +87,12 @@ TEST_F(PresentDateTimeFormat, RoundsTheTimeOfDayIntoTheNextDay) {
 
 TEST_F(PresentDateTimeFormat, UsesTheRegionalSeparatorsAndMonthNames) {
     const DateTime record = at(2004, 1, 15, 14, 5, 9);
-    regional().dateSeparator = "-";
-    regional().timeSeparator = ":";
+    adjustRegional([](RegionalFormat& f) {
+        f.dateSeparator = "-";
+        f.timeSeparator = ":";
+    });
     EXPECT_EQ(formatDateTimeText("dd/mm/yyyy hh:nn:ss", record), "15-01-2004 14:05:09");
-    regional().timeSeparator = ".";
+    adjustRegional([](RegionalFormat& f) { f.timeSeparator = "."; });
     EXPECT_EQ(formatDateTimeText("hh:nn", record), "14.05");
 
     const auto english = englishShortMonthNames();
@@ -98,7 +100,7 @@ TEST_F(PresentDateTimeFormat, UsesTheRegionalSeparatorsAndMonthNames) {
         SCOPED_TRACE(month);
         EXPECT_EQ(formatDateTimeText("mmm", encodeDate(2004, month, 1)), english[month - 1]);
     }
-    regional().shortMonthNames[0] = "янв";
+    adjustRegional([](RegionalFormat& f) { f.shortMonthNames[0] = "янв"; });
     EXPECT_EQ(formatDateTimeText("dd mmm", record), "15 янв");
 }
 

@@ -65,13 +65,15 @@ TEST_F(PresentFieldText, PortCells) {
     }
 }
 
-TEST_F(PresentFieldText, TimeCellsBeforeAndAfterAnAnalysisSetsTheSeparators) {
+TEST_F(PresentFieldText, TimeCellsUnderRussianSeparatorsAndUnderThoseOfThePrograms) {
     const DateTime record = encodeDate(2004, 1, 15) + encodeTime(14, 5, 9);
     EXPECT_EQ(logDateCellText(record), "14:05:09  15 Jan 2004");
     EXPECT_EQ(formatDateTimeText(kHttpTimePattern, record), "15.01.2004 14:05:09");
 
-    regional().dateSeparator = "-";
-    regional().timeSeparator = ":";
+    adjustRegional([](RegionalFormat& f) {
+        f.dateSeparator = "-";
+        f.timeSeparator = ":";
+    });
     EXPECT_EQ(logDateCellText(record), "14:05:09  15 Jan 2004");
     EXPECT_EQ(formatDateTimeText(kHttpTimePattern, record), "15-01-2004 14:05:09");
     EXPECT_EQ(formatDateTimeText(kLogDayTimePattern, record), "14:05:09");

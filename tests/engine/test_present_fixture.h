@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vdx::test {
 
@@ -15,13 +17,20 @@ class RussianRegionalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_saved = regional();
-        regional() = russianRegional();
+        setRegional(russianRegional());
     }
-    void TearDown() override { regional() = m_saved; }
+    void TearDown() override { setRegional(m_saved); }
 
 private:
     RegionalFormat m_saved;
 };
+
+// Changes the format in force for the rest of the test (a RussianRegionalTest puts it back).
+inline void adjustRegional(const std::function<void(RegionalFormat&)>& change) {
+    RegionalFormat format = regional();
+    change(format);
+    setRegional(std::move(format));
+}
 
 // Expected texts write the no-break group separator as '_' so that the tables stay readable.
 inline std::string nbsp(std::string_view text) {

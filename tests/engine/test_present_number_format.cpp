@@ -127,11 +127,14 @@ TEST_F(PresentNumberFormat, ReplacesConversionsInOrderAndCopiesEverythingElse) {
 }
 
 TEST_F(PresentNumberFormat, FollowsTheRegionalSeparators) {
-    regional().groupSeparator = ",";
-    regional().decimalSeparator = ".";
+    adjustRegional([](RegionalFormat& f) {
+        f.groupSeparator = ",";
+        f.decimalSeparator = ".";
+    });
     EXPECT_EQ(formatValues("%14.2n", {1234567.891}), "  1,234,567.89");
     EXPECT_EQ(formatValues("%.2f", {1234567.891}), "1234567.89");
-    regional().groupSeparator = "\xE2\x80\xAF"; // narrow no-break space, three bytes
+    adjustRegional(
+        [](RegionalFormat& f) { f.groupSeparator = "\xE2\x80\xAF"; }); // narrow no-break space, three bytes
     EXPECT_EQ(formatValues("%12.0n", {1234567}), "   1\xE2\x80\xAF"
                                                  "234\xE2\x80\xAF"
                                                  "567");

@@ -68,7 +68,7 @@ using TrafficLogTest = ParserTest;
 TEST_F(TrafficLogTest, TwoRowExampleReadsEveryField) {
     parseTrafficLog(logFile({kHeader, " TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000",
                              " UDP 192.168.0.2 (0A1B2C3D4E5F) client 10.0.0.53 53 64 128 16", ""}),
-                    ws.state);
+                    ws.state, feedback);
 
     const std::vector<TrafficRow> expected = {
         {"2004-01-05 12:34:56", "TCP", "192.168.0.2", "", "1025", "10.0.0.1", "", "80", 1500, 32000, ""},
@@ -87,7 +87,7 @@ TEST_F(TrafficLogTest, TwoRowExampleReadsEveryField) {
 TEST_F(TrafficLogTest, EveryRecordReachesTheAccumulatorUnderBothAddressesWithTheBlockDate) {
     parseTrafficLog(logFile({kHeader, " TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000",
                              " UDP 192.168.0.2 (0A1B2C3D4E5F) client 10.0.0.53 53 64 128 16", ""}),
-                    ws.state);
+                    ws.state, feedback);
     buildSummaryReport(ws.accumulator, ws.mSrc, ws.mDst, ws.totals, feedback);
 
     ASSERT_EQ(ws.mSrc.storedRows(), 1u);
@@ -115,7 +115,7 @@ void PrintTo(const RecordCase& c, std::ostream* os) {
 class TrafficRecordLine : public ParserTest, public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P(TrafficRecordLine, IsStoredAs) {
-    parseTrafficLog(logFile({kHeader, GetParam().line, ""}), ws.state);
+    parseTrafficLog(logFile({kHeader, GetParam().line, ""}), ws.state, feedback);
     EXPECT_TRUE(errors().empty()) << errors().front();
     EXPECT_EQ(trafficRows(ws.mLog), std::vector<TrafficRow>{GetParam().expected});
 }
@@ -165,7 +165,7 @@ void PrintTo(const MarkCase& c, std::ostream* os) {
 class TrafficMarks : public ParserTest, public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(TrafficMarks, AreSetByTheLine) {
-    parseTrafficLog(logFile({kHeader, GetParam().line, ""}), ws.state);
+    parseTrafficLog(logFile({kHeader, GetParam().line, ""}), ws.state, feedback);
     EXPECT_EQ(ws.state.macSeen, GetParam().macSeen);
     EXPECT_EQ(ws.state.tosSeen, GetParam().tosSeen);
 }
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(TrafficLogTest, SpaceAfterReceivedCountStoresAnEmptyTos) {
-    parseTrafficLog(logFile({kHeader, " TCP 192.168.0.2 1025 10.0.0.1 80 1 2 ", ""}), ws.state);
+    parseTrafficLog(logFile({kHeader, " TCP 192.168.0.2 1025 10.0.0.1 80 1 2 ", ""}), ws.state, feedback);
     ASSERT_EQ(ws.mLog.storedRows(), 1u);
     EXPECT_EQ(ws.mLog.intAt(0, LogField::Recv), 2);
     EXPECT_EQ(ws.mLog.textAt(0, LogField::TOS), "");
@@ -201,7 +201,7 @@ class TrafficLineError : public ParserTest, public ::testing::WithParamInterface
 
 // The bad line gives no row and nothing for the accumulator; the block goes on after it.
 TEST_P(TrafficLineError, IsListedAndTheBlockGoesOn) {
-    parseTrafficLog(logFile({kHeader, GetParam().line, kGoodLine, ""}), ws.state);
+    parseTrafficLog(logFile({kHeader, GetParam().line, kGoodLine, ""}), ws.state, feedback);
 
     const std::vector<std::string> expected = {"Время 2004-01-05 12:34:56 - IP источника " +
                                                std::string(GetParam().expected)};
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrafficLogTest, HeaderWithoutEmptyLineBeforeItIsALineErrorAndKeepsTheFirstBlockTime) {
     parseTrafficLog(logFile({kHeader, " TCP 10.0.0.1 1 10.0.0.2 2 3 4", "--- Time: 2004-01-05 13:00:00",
                              " TCP 10.0.0.5 1 10.0.0.6 2 3 4", ""}),
-                    ws.state);
+                    ws.state, feedback);
 
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0], R"(Время 2004-01-05 12:34:56 - IP источника "Time:" IP назначения "" )"
@@ -258,7 +258,7 @@ TEST_F(TrafficLogTest, RealtimeLineIsANoticeAndEndsTheBlock) {
     parseTrafficLog(logFile({kHeader, " TCP 10.0.0.1 1 10.0.0.2 2 3 4", " Realtime statistics follow",
                              " TCP 10.0.0.3 1 10.0.0.2 2 3 4", "", "--- Time: 2004-01-05 13:00:00",
                              " TCP 10.0.0.4 1 10.0.0.2 2 3 4", ""}),
-                    ws.state);
+                    ws.state, feedback);
 
     EXPECT_EQ(errors(), std::vector<std::string>{"Время 2004-01-05 12:34:56 -  Realtime statistics follow"});
     EXPECT_EQ(sourceAddresses(ws.mLog), (std::vector<std::string>{"10.0.0.1", "10.0.0.4"}));
@@ -267,7 +267,7 @@ TEST_F(TrafficLogTest, RealtimeLineIsANoticeAndEndsTheBlock) {
 TEST_F(TrafficLogTest, LineOfOneSpaceEndsTheBlockAndAnOpenerReusesTheLastHeader) {
     parseTrafficLog(logFile({kHeader, " TCP 10.0.0.1 1 10.0.0.2 2 3 4", " ", " TCP 10.0.0.3 1 10.0.0.2 2 3 4",
                              "--- next", " TCP 10.0.0.4 1 10.0.0.2 2 3 4"}),
-                    ws.state);
+                    ws.state, feedback);
 
     EXPECT_TRUE(errors().empty());
     EXPECT_EQ(sourceAddresses(ws.mLog), (std::vector<std::string>{"10.0.0.1", "10.0.0.4"}));
@@ -277,7 +277,7 @@ TEST_F(TrafficLogTest, LineOfOneSpaceEndsTheBlockAndAnOpenerReusesTheLastHeader)
 TEST_F(TrafficLogTest, FileWithoutHeadersAddsNothing) {
     parseTrafficLog(logFile({" TCP 10.0.0.1 1 10.0.0.2 2 3 4", "", "Time: 2004-01-05 12:34:56",
                              " TCP 10.0.0.3 1 10.0.0.2 2 3 4"}),
-                    ws.state);
+                    ws.state, feedback);
     buildSummaryReport(ws.accumulator, ws.mSrc, ws.mDst, ws.totals, feedback);
 
     EXPECT_EQ(ws.mLog.storedRows(), 0u);
@@ -287,7 +287,7 @@ TEST_F(TrafficLogTest, FileWithoutHeadersAddsNothing) {
 
 TEST_F(TrafficLogTest, BlockBeforeAnyHeaderIsDatedZero) {
     ws.state.wholeFile = true;
-    parseTrafficLog(logFile({"--- opened without a time", " TCP 10.0.0.1 1 10.0.0.2 2 3 4", ""}), ws.state);
+    parseTrafficLog(logFile({"--- opened without a time", " TCP 10.0.0.1 1 10.0.0.2 2 3 4", ""}), ws.state, feedback);
     ASSERT_EQ(ws.mLog.storedRows(), 1u);
     EXPECT_EQ(ws.mLog.realAt(0, LogField::Time), 0.0);
 }
@@ -310,7 +310,7 @@ TEST_P(TrafficRunFailure, EndsTheReadingWithItsText) {
     const std::string path = logFile({GetParam().header, " TCP 10.0.0.1 1 10.0.0.2 2 3 4", GetParam().line,
                                       " TCP 10.0.0.3 1 10.0.0.2 2 3 4", "", "--- Time: 2004-01-05 13:00:00",
                                       " TCP 10.0.0.4 1 10.0.0.2 2 3 4", ""});
-    EXPECT_EQ(runFailureOf([&] { parseTrafficLog(path, ws.state); }), GetParam().expected);
+    EXPECT_EQ(runFailureOf([&] { parseTrafficLog(path, ws.state, feedback); }), GetParam().expected);
     EXPECT_LE(ws.mLog.storedRows(), 1u);
     EXPECT_TRUE(errors().empty());
 }
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TrafficLogTest, RangeFailureKeepsTheRecordsReadBeforeIt) {
     const std::string path =
         logFile({kHeader, " TCP 10.0.0.1 1 10.0.0.2 2 3 4", " TCP 10.0.0.3 1 10.0.0.2 1234567 3 4", ""});
-    EXPECT_EQ(runFailureOf([&] { parseTrafficLog(path, ws.state); }),
+    EXPECT_EQ(runFailureOf([&] { parseTrafficLog(path, ws.state, feedback); }),
               "Ошибка выхода за границы (Range check)");
     EXPECT_EQ(sourceAddresses(ws.mLog), std::vector<std::string>{"10.0.0.1"});
 }
@@ -348,7 +348,7 @@ TEST_F(TrafficLogTest, StopDuringABlockTakesEffectAtItsEnd) {
     parseTrafficLog(logFile({kHeader, " TCP 10.0.0.1 1 10.0.0.2 2 3 4", " TCP 10.0.0.3 1 10.0.0.2 2 3 4",
                              " TCP 10.0.0.5 1 10.0.0.2 2 3 4", "", "--- Time: 2004-01-05 13:00:00",
                              " TCP 10.0.0.7 1 10.0.0.2 2 3 4", ""}),
-                    ws.state);
+                    ws.state, feedback);
     EXPECT_EQ(sourceAddresses(ws.mLog), (std::vector<std::string>{"10.0.0.1", "10.0.0.3", "10.0.0.5"}));
 }
 
@@ -375,7 +375,7 @@ TEST_P(TrafficCpuUsage, PausesAfterEveryTenthOfTheFile) {
     ws.state.cpuUsage = GetParam().cpuUsage;
     const std::string path = dir.file("big.txt");
     writeLogFile(path, hundredRecords());
-    parseTrafficLog(path, ws.state);
+    parseTrafficLog(path, ws.state, feedback);
 
     ASSERT_EQ(ws.mLog.storedRows(), 100u);
     const std::vector<int> pauses = feedback.realPauses();

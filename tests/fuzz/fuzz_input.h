@@ -85,9 +85,9 @@ inline void prepareRun(Workspace& ws, Feedback& feedback, const RunChoice& choic
     ws.mSrc.open();
     ws.mDst.open();
     ws.accumulator.prepare();
-    ws.state.feedback = &feedback;
     ws.state.firstDay = choice.firstDay;
     ws.state.lastDay = choice.lastDay;
+    ws.state.today = choice.lastDay;
     ws.state.wholeFile = choice.wholeFile;
     ws.state.cpuUsage = 10;
 }
@@ -133,7 +133,7 @@ Outcome parseContent(Workspace& ws, Feedback& feedback, const RunChoice& choice,
     prepareRun(ws, feedback, choice);
     Outcome o;
     try {
-        parse(scratchPath(), ws.state);
+        parse(scratchPath(), ws.state, feedback);
     } catch (const std::runtime_error& e) {
         // A failure that ends the run; the analysis reports its text.
         o.failure = e.what();

@@ -39,11 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::QuietFeedback feedback;
 
     // Common record lines have a one-pass reading beside the general one; both must agree.
-    setOnePassRecordReading(false);
     Workspace general;
+    general.state.onePassReading = false;
     const fuzz::Outcome generalOutcome =
         fuzz::parseContent(general, feedback, choice, content, parseTrafficLog);
-    setOnePassRecordReading(true);
     Workspace spaced;
     const fuzz::Outcome spacedOutcome = fuzz::parseContent(
         spaced, feedback, choice, fuzz::doubleSpaces(content, recordSpacing), parseTrafficLog);

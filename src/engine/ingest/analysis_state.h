@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/feedback.h"
 #include "tables/datetime.h"
 
 #include <stdexcept>
@@ -32,8 +31,13 @@ struct AnalysisState {
     int missingHostFiles = 0;
     /// 0 to 10: how much processor time the parsers take (10: no pauses, fewest event pumps).
     int cpuUsage = 10;
+    /// The day the run started; log dates without a year, or with two digits of one, are read
+    /// relative to it.
+    DateTime today = 0;
+    /// The packet-log reader takes an ordinary record line in one pass; off, every line goes the
+    /// general way (both must give the same rows).
+    bool onePassReading = true;
 
-    Feedback* feedback = nullptr;
     RecordTable* log = nullptr;
     RecordTable* http = nullptr;
     Accumulator* accumulator = nullptr;

@@ -1,4 +1,5 @@
 #include "file_template.h"
+#include "platform/feedback.h"
 
 #include "analysis_state.h"
 #include "host_log_parser.h"
@@ -78,8 +79,7 @@ std::string nativePath(std::string_view path) {
 }
 
 void walkPeriodFiles(std::string_view folder, std::string_view fileTemplate, LogKind kind,
-                     std::string_view filterSetName, AnalysisState& state) {
-    Feedback& fb = *state.feedback;
+                     std::string_view filterSetName, AnalysisState& state, Feedback& fb) {
     const std::string unexpanded = std::string(folder) + "\\" + std::string(fileTemplate);
     const bool singleFile = nativePath(filterSetName) == nativePath(unexpanded);
     const double days = std::nearbyint(state.lastDay - state.firstDay + 1);
@@ -102,9 +102,9 @@ void walkPeriodFiles(std::string_view folder, std::string_view fileTemplate, Log
             if (isRegularFile(name)) {
                 if (singleFile) state.wholeFile = true;
                 if (kind == LogKind::Packet)
-                    parseTrafficLog(name, state);
+                    parseTrafficLog(name, state, fb);
                 else
-                    parseHostLog(name, state);
+                    parseHostLog(name, state, fb);
             } else {
                 ++(kind == LogKind::Packet ? state.missingPacketFiles : state.missingHostFiles);
             }

@@ -8,6 +8,7 @@
 namespace vdx {
 
 struct AnalysisState;
+class Feedback;
 
 /// Replaces "%Y", "%y", "%m", "%M", "%d" and "%h" by the parts of t; other text, other "%"
 /// sequences included, is copied unchanged.
@@ -26,6 +27,6 @@ enum class LogKind { Packet, Host };
 /// template names for them, with the parser of the kind; counts the names that do not exist.
 /// A filter set whose name equals folder + "\" + template is a single file read whole.
 void walkPeriodFiles(std::string_view folder, std::string_view fileTemplate, LogKind kind,
-                     std::string_view filterSetName, AnalysisState& state);
+                     std::string_view filterSetName, AnalysisState& state, Feedback& feedback);
 
 } // namespace vdx

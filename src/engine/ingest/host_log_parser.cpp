@@ -3,6 +3,7 @@
 #include "analysis_state.h"
 #include "line_reader.h"
 #include "log_text.h"
+#include "platform/feedback.h"
 #include "tables/address.h"
 #include "tables/codepage.h"
 #include "tables/record_table.h"
@@ -28,7 +29,7 @@ void splitEndpoint(std::string_view field, std::string_view& address, std::strin
 
 class HostLogParser {
 public:
-    explicit HostLogParser(AnalysisState& state) : m_st(state), m_fb(*state.feedback) {}
+    HostLogParser(AnalysisState& state, Feedback& feedback) : m_st(state), m_fb(feedback) {}
     void parse(const std::string& path);
 
 private:
@@ -44,7 +45,7 @@ private:
 void HostLogParser::readLine(std::string_view line) {
     const std::string_view dateText = line.substr(0, 10);
     const std::string_view timeText = line.size() > 11 ? line.substr(11, 8) : std::string_view();
-    const auto date = parseLogDate(dateText);
+    const auto date = parseLogDate(dateText, m_st.today);
     if (!date) throw RunFailure(badDateText(dateText));
     const auto time = parseLogTime(timeText);
     if (!time) throw RunFailure(badTimeText(timeText));
@@ -144,8 +145,8 @@ void HostLogParser::parse(const std::string& path) {
 
 } // namespace
 
-void parseHostLog(const std::string& path, AnalysisState& state) {
-    HostLogParser(state).parse(path);
+void parseHostLog(const std::string& path, AnalysisState& state, Feedback& feedback) {
+    HostLogParser(state, feedback).parse(path);
 }
 
 std::string httpKindText(int kind) {

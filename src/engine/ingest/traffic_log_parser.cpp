@@ -3,6 +3,7 @@
 #include "analysis_state.h"
 #include "line_reader.h"
 #include "log_text.h"
+#include "platform/feedback.h"
 #include "report/accumulator.h"
 #include "tables/address.h"
 #include "tables/codepage.h"
@@ -28,11 +29,9 @@ std::string_view storedText(std::string_view raw, std::string& scratch) {
     return scratch;
 }
 
-bool g_onePass = true;
-
 class TrafficLogParser {
 public:
-    TrafficLogParser(AnalysisState& state) : m_st(state), m_fb(*state.feedback) {}
+    TrafficLogParser(AnalysisState& state, Feedback& feedback) : m_st(state), m_fb(feedback) {}
 
     void parse(const std::string& path);
 
@@ -71,7 +70,7 @@ void TrafficLogParser::readHeader(std::string_view line) {
     const size_t c = line.find(':');
     const std::string_view date = c + 2 <= line.size() ? line.substr(c + 2, 10) : std::string_view();
     const std::string_view time = c + 13 <= line.size() ? line.substr(c + 13, 8) : std::string_view();
-    const auto d = parseLogDate(date);
+    const auto d = parseLogDate(date, m_st.today);
     if (!d) throw RunFailure(badDateText(date));
     const auto t = parseLogTime(time);
     if (!t) throw RunFailure(badTimeText(time));
@@ -303,7 +302,7 @@ void TrafficLogParser::parse(const std::string& path) {
                 if (!nextLine(line)) line = {};
                 if (line.empty() || (line.size() == 1 && line[0] == ' ')) break;
                 if (!m_st.wholeFile && (m_blockDate < firstDay || m_blockDate > lastDay)) continue;
-                if (g_onePass && readRecordFast(line)) {
+                if (m_st.onePassReading && readRecordFast(line)) {
                     stepProgress();
                     continue;
                 }
@@ -330,12 +329,8 @@ void TrafficLogParser::parse(const std::string& path) {
 
 } // namespace
 
-void parseTrafficLog(const std::string& path, AnalysisState& state) {
-    TrafficLogParser(state).parse(path);
-}
-
-void setOnePassRecordReading(bool on) {
-    g_onePass = on;
+void parseTrafficLog(const std::string& path, AnalysisState& state, Feedback& feedback) {
+    TrafficLogParser(state, feedback).parse(path);
 }
 
 } // namespace vdx

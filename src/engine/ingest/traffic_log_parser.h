@@ -5,15 +5,12 @@
 namespace vdx {
 
 struct AnalysisState;
+class Feedback;
 
 /// Reads one packet log: appends a traffic row for every record line of the period and adds
 /// it to the accumulator under its source and its destination. Bad lines go to the error list;
 /// a bad header date or time, an address or port out of range and a read error throw RunFailure.
 /// A file that cannot be opened is passed over silently.
-void parseTrafficLog(const std::string& path, AnalysisState& state);
-
-/// Common record lines are read in one pass; tests and the fuzzer switch that off to check that
-/// both ways of reading give the same result.
-void setOnePassRecordReading(bool on);
+void parseTrafficLog(const std::string& path, AnalysisState& state, Feedback& feedback);
 
 } // namespace vdx

@@ -1,5 +1,7 @@
 #include "regional.h"
 
+#include <utility>
+
 namespace vdx {
 
 std::array<std::string, 12> englishShortMonthNames() {
@@ -16,9 +18,30 @@ RegionalFormat russianRegional() {
     return format;
 }
 
-RegionalFormat& regional() {
+RegionalFormat programRegional(std::string groupSeparator, std::string decimalSeparator) {
+    RegionalFormat format = russianRegional();
+    format.groupSeparator = std::move(groupSeparator);
+    format.decimalSeparator = std::move(decimalSeparator);
+    format.dateSeparator = "-";
+    format.timeSeparator = ":";
+    return format;
+}
+
+namespace {
+
+RegionalFormat& inForce() {
     static RegionalFormat format = russianRegional();
     return format;
+}
+
+} // namespace
+
+const RegionalFormat& regional() {
+    return inForce();
+}
+
+void setRegional(RegionalFormat format) {
+    inForce() = std::move(format);
 }
 
 } // namespace vdx

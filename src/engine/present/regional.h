@@ -25,9 +25,16 @@ std::array<std::string, 12> englishShortMonthNames();
 /// English short month names.
 RegionalFormat russianRegional();
 
-/// The process-wide format used by every display conversion. The application fills it from the
-/// user's locale at start; until then it holds russianRegional(). Only the user-interface thread
-/// may touch it.
-RegionalFormat& regional();
+/// What the programs show: the locale's group and decimal separators and English month names,
+/// with dates written with "-" and times with ":" whatever the locale.
+RegionalFormat programRegional(std::string groupSeparator, std::string decimalSeparator);
+
+/// The format every display conversion follows. It holds russianRegional() until a program puts
+/// its own in force at start; nothing changes it after that, so any thread may read it.
+const RegionalFormat& regional();
+
+/// Puts a format in force for the whole process: called once by a program at start, before any
+/// conversion, and by tests that try another format for their own length.
+void setRegional(RegionalFormat format);
 
 } // namespace vdx

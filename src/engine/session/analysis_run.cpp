@@ -1,5 +1,7 @@
 #include "analysis_run.h"
 
+#include "platform/feedback.h"
+
 #include "ingest/file_template.h"
 #include "present/datetime_format.h"
 #include "present/number_format.h"
@@ -116,15 +118,12 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
     st.errors.clear();
     st.macSeen = st.tosSeen = false;
     st.cpuUsage = std::clamp(settings.cpuUsage, 0, 10);
-    st.feedback = &feedback;
+    st.today = ws.clock.today();
 
     // Every run starts with the whole view: no address, window, day or rules.
     ws.viewFilter.reset();
     applyViewFilter(ws.mLog, ws.viewFilter);
 
-    // From the first analysis on, dates show with "-" and times with ":".
-    regional().dateSeparator = "-";
-    regional().timeSeparator = ":";
     st.firstDay = static_cast<DateTime>(wholeDays(firstDay));
     st.lastDay = static_cast<DateTime>(wholeDays(lastDay));
     result.singleDay = !(st.firstDay < st.lastDay);
@@ -142,7 +141,7 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
         feedback.showStatus("Анализ трафика...");
         if (!source.path.empty() && !source.mask.empty()) {
             feedback.setProgress(Feedback::Bar::Period, 0);
-            walkPeriodFiles(source.path, source.mask, LogKind::Packet, source.name, st);
+            walkPeriodFiles(source.path, source.mask, LogKind::Packet, source.name, st, feedback);
         } else {
             feedback.showStatus("Не указаны путь или маска!");
         }
@@ -151,7 +150,7 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
         if (!source.hostPath.empty() && !source.hostMask.empty()) {
             feedback.setProgress(Feedback::Bar::Period, 0);
             if (settings.resolv)
-                walkPeriodFiles(source.hostPath, source.hostMask, LogKind::Host, source.name, st);
+                walkPeriodFiles(source.hostPath, source.hostMask, LogKind::Host, source.name, st, feedback);
         } else {
             feedback.showStatus("Не указаны путь или маска!");
         }

@@ -39,6 +39,8 @@ public:
     Accumulator accumulator;
     SummaryTotals totals;
     AnalysisState state;
+    /// Where an analysis learns today's date (log dates without a full year are read against it).
+    Clock clock;
 
     /// The user's rules and the view filter, which is the traffic table's row filter.
     Rules rules;

@@ -96,7 +96,7 @@ void decodeDateTime(DateTime t, CivilDate& date, CivilTime& time) {
     time.millisecond = static_cast<int>(ms % 1000);
 }
 
-std::optional<DateTime> parseLogDate(std::string_view text) {
+std::optional<DateTime> parseLogDate(std::string_view text, DateTime today) {
     size_t pos = 0;
     int parts[3] = {0, 0, 0};
     int digits[3] = {0, 0, 0};
@@ -122,14 +122,14 @@ std::optional<DateTime> parseLogDate(std::string_view text) {
         month = parts[1];
         day = parts[2];
         if (digits[0] <= 2) {
-            // A two-digit year lies within fifty years of the current one.
-            const int current = static_cast<int>(civilFromDays(static_cast<int64_t>(localToday())).year);
+            // A two-digit year lies within fifty years of today's.
+            const int current = static_cast<int>(civilFromDays(wholeDays(today)).year);
             const int window = current - 50;
             year += window / 100 * 100;
             if (year < window) year += 100;
         }
     } else {
-        year = civilFromDays(static_cast<int64_t>(localToday())).year;
+        year = static_cast<int>(civilFromDays(wholeDays(today)).year);
         month = parts[0];
         day = parts[1];
     }

@@ -42,9 +42,9 @@ inline int64_t wholeDays(DateTime t) {
 void decodeDateTime(DateTime t, CivilDate& date, CivilTime& time);
 
 /// Reads a date written year-month-day with "-" between the parts, as the logs write it
-/// ("2004-01-05"). Spaces around the text are allowed; a two-digit year is taken in the
-/// century window of the current date; two parts mean month and day of the current year.
-std::optional<DateTime> parseLogDate(std::string_view text);
+/// ("2004-01-05"). Spaces around the text are allowed; a two-digit year is taken within fifty
+/// years of today's; two parts mean month and day of today's year.
+std::optional<DateTime> parseLogDate(std::string_view text, DateTime today);
 
 /// Reads a time written hours:minutes[:seconds[.milliseconds]] ("12:34:56").
 std::optional<DateTime> parseLogTime(std::string_view text);
@@ -52,5 +52,21 @@ std::optional<DateTime> parseLogTime(std::string_view text);
 /// Today's local date as a whole-day value and the local clock as a date-time.
 DateTime localToday();
 DateTime localNow();
+
+/// Where a session learns the date: the local clock, or a moment fixed once (for a test, or to
+/// replay a run as of a given day).
+class Clock {
+public:
+    /// The local clock.
+    Clock() = default;
+    static Clock fixedAt(DateTime now) { return Clock(now); }
+
+    DateTime now() const { return m_fixed ? *m_fixed : localNow(); }
+    DateTime today() const { return static_cast<DateTime>(wholeDays(now())); }
+
+private:
+    explicit Clock(DateTime now) : m_fixed(now) {}
+    std::optional<DateTime> m_fixed;
+};
 
 } // namespace vdx
