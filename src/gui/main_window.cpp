@@ -84,7 +84,6 @@ MainWindow::MainWindow(const AppPaths& paths, QWidget* parent)
     setWindowTitle(m_baseCaption);
     setMinimumSize(700, 350);
     resize(802, 600);
-    installDisplayHooks(m_ws, m_display);
     loadStoredData();
     m_ws.rules.load(m_settings);
 
@@ -116,9 +115,9 @@ MainWindow::MainWindow(const AppPaths& paths, QWidget* parent)
     connect(m_rulesWindow, &RulesWindow::closedByUser, this,
             [this] { lWinRule->setShadowLowerRight(false); });
     m_copyDialog = new CopyDialog(m_settings.CopyToBuffer, this);
-    m_optionsDialog = new OptionsDialog(
-        m_settings, m_ini, m_ws, m_display, [this](std::string_view text) { m_feedback->showStatus(text); },
-        this);
+    m_optionsDialog = std::make_unique<OptionsDialog>(
+        m_settings, m_ini, m_ws, m_display.options,
+        [this](std::string_view text) { m_feedback->showStatus(text); }, this);
     connectOptionsDialog();
     m_aboutDialog = new AboutDialog(this);
 
@@ -130,15 +129,9 @@ MainWindow::MainWindow(const AppPaths& paths, QWidget* parent)
     showSourceText();
 }
 
-MainWindow::~MainWindow() {
-    // The views observe the tables of the workspace, which dies before the base class would
-    // delete them: they go first.
-    delete m_optionsDialog;
-    delete m_rulesWindow;
-    delete takeCentralWidget();
-    for (RecordTableModel* model : {m_filterModel, m_srcModel, m_dstModel, m_logModel, m_httpModel})
-        delete model;
-}
+// The views and models observe the workspace's tables, which go before the base class deletes
+// the widgets; the tables let go of their observers as they go.
+MainWindow::~MainWindow() = default;
 
 void MainWindow::loadStoredData() {
     // The host names and the filter sets come from their table files; an empty table may still be
@@ -158,7 +151,7 @@ void MainWindow::loadStoredData() {
 }
 
 void MainWindow::applySettings() {
-    m_display.sizeUnit = sizeUnitFromIndex(m_settings.FormatSum);
+    m_display.options.sizeUnit = sizeUnitFromIndex(m_settings.FormatSum);
     m_ws.hostNames.setResolv(m_settings.Resolv == 1);
     m_ws.hostNames.setAddrFromHttp(m_settings.AddrFromHTTP);
 

@@ -61,7 +61,7 @@ public:
     /// An FTP download is running.
     bool ftpBusy() const;
     RulesWindow* rulesWindow() const { return m_rulesWindow; }
-    OptionsDialog* optionsDialog() const { return m_optionsDialog; }
+    OptionsDialog* optionsDialog() const { return m_optionsDialog.get(); }
     /// Shows the options dialog modally on the given page, as "Опции" shows it on the page last
     /// shown; what closing it changed reaches the views.
     void showOptionsPage(OptionsDialog::Page page);
@@ -155,7 +155,11 @@ private:
     void runRecalculation();
 
     Workspace m_ws;
-    DisplayOptions m_display;
+    /// The cell texts of the result tables, for as long as the window lives.
+    DisplayHooks m_display{m_ws};
+    /// The options dialog hooks itself into the workspace's filter sets and price table while it
+    /// lives: it is a member after the workspace, so that it goes first.
+    std::unique_ptr<OptionsDialog> m_optionsDialog;
     AppPaths m_paths;
     TableFileStore m_store;
     IniFile m_ini;
@@ -241,7 +245,6 @@ private:
 
     RulesWindow* m_rulesWindow = nullptr;
     CopyDialog* m_copyDialog = nullptr;
-    OptionsDialog* m_optionsDialog = nullptr;
     AboutDialog* m_aboutDialog = nullptr;
 };
 

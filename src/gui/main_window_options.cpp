@@ -18,7 +18,7 @@
 namespace vdx {
 
 void MainWindow::connectOptionsDialog() {
-    OptionsDialog* d = m_optionsDialog;
+    OptionsDialog* d = m_optionsDialog.get();
     connect(d, &OptionsDialog::sizeUnitChanged, this, &MainWindow::refreshSizeDisplays);
     connect(d, &OptionsDialog::chartFontChanged, this, [this](const QString& family, int pixelHeight) {
         ChartLook look = m_chartPanel->trend()->look();

@@ -80,7 +80,7 @@ void MainWindow::sbAnalizClick() {
     setWindowTitle(m_baseCaption);
     resetSummaryViews();
     const GridLayout layout = gridLayoutFor(days.first, days.last, m_settings.PozCountDay);
-    m_display.logTimePattern = layout.timePattern;
+    m_display.options.logTimePattern = layout.timePattern;
 
     RunSettings run;
     run.cpuUsage = m_settings.CPUsage;
@@ -196,8 +196,8 @@ void MainWindow::lClearFilterClick() {
 void MainWindow::showTotals() {
     const SummaryTotals& t = m_ws.totals;
     if (t.built) {
-        lRecv->setText(fromUtf8(formatByteCount(t.received, m_display.sizeUnit)).trimmed());
-        lSend->setText(fromUtf8(formatByteCount(t.sent, m_display.sizeUnit)).trimmed());
+        lRecv->setText(fromUtf8(formatByteCount(t.received, m_display.options.sizeUnit)).trimmed());
+        lSend->setText(fromUtf8(formatByteCount(t.sent, m_display.options.sizeUnit)).trimmed());
     } else {
         lRecv->setText(QStringLiteral("0 b"));
         lSend->setText(QStringLiteral("0 b"));
@@ -237,7 +237,7 @@ void MainWindow::fitSummaryColumns(QTableView* grid, int dayColumnPosition) {
     // Five pixels of air besides what the cell's own text margins take.
     const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
     const auto widthOf = [&](double value) {
-        const auto text = sizeCellText(static_cast<int64_t>(value), m_display.sizeUnit);
+        const auto text = sizeCellText(static_cast<int64_t>(value), m_display.options.sizeUnit);
         return metrics.horizontalAdvance(fromUtf8(text)) + 5 + margins;
     };
     grid->setColumnWidth(kRecvColumn, widthOf(m_ws.totals.maxReceived));

@@ -661,7 +661,7 @@ TEST(RecordTableRowFilter, CountingAndNavigationSeeOnlyAcceptedRows) {
     EXPECT_EQ(t->asInt(LogField::Recv), 3);
 
     CountingObserver observer;
-    t->addObserver(&observer);
+    observer.observe(*t);
     wanted = "UDP";
     t->refreshView();
     EXPECT_GE(observer.resets, 1);
@@ -670,7 +670,7 @@ TEST(RecordTableRowFilter, CountingAndNavigationSeeOnlyAcceptedRows) {
     wanted = "ICMP";
     t->refreshView();
     EXPECT_EQ(intsOf(*t, LogField::Recv), (Ints{4}));
-    t->removeObserver(&observer);
+    observer.stopObserving();
 
     t->setRowFilter(false);
     EXPECT_EQ(t->countRows(), rows.size());
@@ -681,7 +681,7 @@ TEST(RecordTableRowFilter, CountingAndNavigationSeeOnlyAcceptedRows) {
 TEST(RecordTableDisplay, SuspensionsNestAndTheOutermostResumeNotifiesOnce) {
     auto t = openTable(logSchema());
     CountingObserver observer;
-    t->addObserver(&observer);
+    observer.observe(*t);
 
     t->appendRow({dbl(1.0)});
     EXPECT_GE(observer.resets, 1); // a change is seen at once while not suspended
@@ -707,7 +707,65 @@ TEST(RecordTableDisplay, SuspensionsNestAndTheOutermostResumeNotifiesOnce) {
     EXPECT_EQ(observer.resets, 1);
     t->resumeDisplay();
     EXPECT_EQ(observer.resets, 2);
-    t->removeObserver(&observer);
+}
+
+TEST(RecordTableDisplay, ASuspendedTableIsStaleOnlyOnceItChanged) {
+    auto t = openTable(logSchema());
+    t->appendRow({dbl(1.0)});
+    t->suspendDisplay();
+    EXPECT_FALSE(t->displayStale()) << "what a view read still matches";
+    t->moveFirst();
+    EXPECT_FALSE(t->displayStale()) << "moving the current row changes no row";
+    t->clearRows();
+    EXPECT_TRUE(t->displayStale());
+    t->resumeDisplay();
+    EXPECT_FALSE(t->displayStale());
+}
+
+TEST(RecordTableObservers, EitherSideMayGoFirst) {
+    struct GoneObserver : CountingObserver {
+        void tableGone() override { ++gone; }
+        int gone = 0;
+    };
+    GoneObserver outlives;
+    {
+        auto t = openTable(logSchema());
+        outlives.observe(*t);
+        {
+            GoneObserver shortLived;
+            shortLived.observe(*t);
+        }
+        t->appendRow({dbl(1.0)}); // tells only the observer that is still there
+        EXPECT_EQ(outlives.resets, 1);
+        EXPECT_EQ(outlives.observedTable(), t.get());
+    }
+    EXPECT_EQ(outlives.observedTable(), nullptr);
+    EXPECT_EQ(outlives.gone, 1);
+}
+
+TEST(RecordTableObservers, AnObserverLetGoWhileOthersAreToldIsNotTold) {
+    auto t = openTable(logSchema());
+    CountingObserver second;
+    struct Dropping : CountingObserver {
+        CountingObserver* other = nullptr;
+        void tableReset() override {
+            CountingObserver::tableReset();
+            other->stopObserving();
+        }
+    } first;
+    first.other = &second;
+    first.observe(*t);
+    second.observe(*t);
+    t->appendRow({dbl(1.0)});
+    EXPECT_EQ(first.resets, 1);
+    EXPECT_EQ(second.resets, 0);
+    // Observing another table lets go of the first one.
+    auto other = openTable(logSchema());
+    first.observe(*other);
+    t->appendRow({dbl(2.0)});
+    EXPECT_EQ(first.resets, 1);
+    other->appendRow({dbl(3.0)});
+    EXPECT_EQ(first.resets, 2);
 }
 
 // --- editing -----------------------------------------------------------------------------------------

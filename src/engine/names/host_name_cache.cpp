@@ -16,11 +16,7 @@ constexpr size_t kHostNameChars = 31;
 
 HostNameCache::HostNameCache(RecordTable& table, bool resolvOn, bool addrFromHttp)
     : m_table(table), m_resolv(resolvOn), m_addrFromHttp(addrFromHttp), m_watch(*this) {
-    m_table.addObserver(&m_watch);
-}
-
-HostNameCache::~HostNameCache() {
-    m_table.removeObserver(&m_watch);
+    m_watch.observe(m_table);
 }
 
 void HostNameCache::installHooks() {

@@ -21,7 +21,6 @@ class HostNameCache {
 public:
     /// resolvOn: show names instead of dotted addresses; addrFromHttp: use the learned names.
     explicit HostNameCache(RecordTable& table, bool resolvOn = true, bool addrFromHttp = true);
-    ~HostNameCache();
     HostNameCache(const HostNameCache&) = delete;
     HostNameCache& operator=(const HostNameCache&) = delete;
 

@@ -25,7 +25,7 @@ std::string portText(const RecordTable& t, RowId r, int f) {
 
 } // namespace
 
-void installDisplayHooks(Workspace& ws, const DisplayOptions& options) {
+DisplayHooks::DisplayHooks(Workspace& ws) {
     const DisplayOptions* opts = &options;
     auto size = [opts](const RecordTable& t, RowId r, int f) {
         return sizeCellText(intCell(t, r, f), opts->sizeUnit);
@@ -34,37 +34,47 @@ void installDisplayHooks(Workspace& ws, const DisplayOptions& options) {
 
     const auto named = ws.hostNames.addressDisplayHook();
     for (RecordTable* summary : {&ws.mSrc, &ws.mDst}) {
-        summary->setDisplayHook(SumField::IP, named);
+        hook(*summary, SumField::IP, named);
         for (int f : {int(SumField::SRecv), int(SumField::SSent), int(SumField::Summ)})
-            summary->setDisplayHook(f, size);
-        summary->setDisplayHook(SumField::Count, count);
+            hook(*summary, f, size);
+        hook(*summary, SumField::Count, count);
     }
 
-    ws.mLog.setDisplayHook(LogField::Time, [opts](const RecordTable& t, RowId r, int f) {
+    hook(ws.mLog, LogField::Time, [opts](const RecordTable& t, RowId r, int f) {
         return t.isNullAt(r, f) ? std::string() : formatDateTimeText(opts->logTimePattern, t.realAt(r, f));
     });
-    ws.mLog.setDisplayHook(LogField::Date, [](const RecordTable& t, RowId r, int) {
+    hook(ws.mLog, LogField::Date, [](const RecordTable& t, RowId r, int) {
         return t.isNullAt(r, LogField::Time) ? std::string() : logDateCellText(t.realAt(r, LogField::Time));
     });
     for (int f : {int(LogField::Dst_IP), int(LogField::Src_IP)})
-        ws.mLog.setDisplayHook(f, named);
+        hook(ws.mLog, f, named);
     for (int f : {int(LogField::Dst_port), int(LogField::Src_port)})
-        ws.mLog.setDisplayHook(f, portText);
+        hook(ws.mLog, f, portText);
 
-    ws.mHttp.setDisplayHook(HttpField::Time, [](const RecordTable& t, RowId r, int f) {
+    hook(ws.mHttp, HttpField::Time, [](const RecordTable& t, RowId r, int f) {
         return t.isNullAt(r, f) ? std::string() : formatDateTimeText(kHttpTimePattern, t.realAt(r, f));
     });
-    ws.mHttp.setDisplayHook(HttpField::tHttp, [](const RecordTable& t, RowId r, int f) {
+    hook(ws.mHttp, HttpField::tHttp, [](const RecordTable& t, RowId r, int f) {
         return t.isNullAt(r, f) ? std::string() : httpKindText(int(t.intAt(r, f)));
     });
-    ws.mHttp.setDisplayHook(HttpField::tcHttp, [](const RecordTable& t, RowId r, int f) {
+    hook(ws.mHttp, HttpField::tcHttp, [](const RecordTable& t, RowId r, int f) {
         return t.isNullAt(r, f) ? std::string() : httpCompletionText(int(t.intAt(r, f)));
     });
     // The request's destination has its host name in a column of its own: show it dotted.
-    ws.mHttp.setDisplayHook(HttpField::SrcIP, named);
-    ws.mHttp.setDisplayHook(HttpField::DstIP, addressText);
+    hook(ws.mHttp, HttpField::SrcIP, named);
+    hook(ws.mHttp, HttpField::DstIP, addressText);
     for (int f : {int(HttpField::SrcPort), int(HttpField::DstPort)})
-        ws.mHttp.setDisplayHook(f, portText);
+        hook(ws.mHttp, f, portText);
+}
+
+DisplayHooks::~DisplayHooks() {
+    for (const auto& [table, field] : m_hooked)
+        table->setDisplayHook(field, {});
+}
+
+void DisplayHooks::hook(RecordTable& table, int field, RecordTable::DisplayHook text) {
+    table.setDisplayHook(field, std::move(text));
+    m_hooked.emplace_back(&table, field);
 }
 
 } // namespace vdx

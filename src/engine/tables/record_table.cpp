@@ -99,6 +99,30 @@ RecordTable::RecordTable(TableSchema schema)
     }
 }
 
+RecordTable::~RecordTable() {
+    for (TableObserver* o : std::vector<TableObserver*>(m_observers)) {
+        o->m_table = nullptr;
+        o->tableGone();
+    }
+}
+
+TableObserver::~TableObserver() {
+    stopObserving();
+}
+
+void TableObserver::observe(RecordTable& table) {
+    if (m_table == &table) return;
+    stopObserving();
+    m_table = &table;
+    table.addObserver(this);
+}
+
+void TableObserver::stopObserving() {
+    if (!m_table) return;
+    m_table->removeObserver(this);
+    m_table = nullptr;
+}
+
 int RecordTable::requireField(std::string_view name) const {
     const int f = fieldIndex(name);
     if (f < 0) throw StoreError(m_schema.name + ": поле '" + std::string(name) + "' не найдено");
@@ -1102,19 +1126,24 @@ void RecordTable::notifyReset() {
         m_changedWhileSuspended = true;
         return;
     }
-    for (auto* o : m_observers)
-        o->tableReset();
+    for (TableObserver* o : std::vector<TableObserver*>(m_observers))
+        if (observedBy(o)) o->tableReset();
 }
 
 void RecordTable::notifyCurrent() {
     if (m_currentChanged) m_currentChanged(*this);
     if (m_suspend > 0) return;
-    for (auto* o : m_observers)
-        o->currentRowChanged();
+    for (TableObserver* o : std::vector<TableObserver*>(m_observers))
+        if (observedBy(o)) o->currentRowChanged();
 }
 
 void RecordTable::addObserver(TableObserver* observer) {
     m_observers.push_back(observer);
+}
+
+// An observer may stop observing, or go, while another one is being told.
+bool RecordTable::observedBy(const TableObserver* observer) const {
+    return std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end();
 }
 
 void RecordTable::removeObserver(TableObserver* observer) {

@@ -23,14 +23,34 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Told when a table's rows or order change, so that views can follow.
+class RecordTable;
+
+/// Told when a table's rows or order change, so that views can follow. An observer registers
+/// with observe() and is unregistered by its destructor; a table that goes first lets go of its
+/// observers (observedTable() becomes null and tableGone() is called), so neither side has to
+/// outlive the other.
 class TableObserver {
 public:
-    virtual ~TableObserver() = default;
+    TableObserver() = default;
+    TableObserver(const TableObserver&) = delete;
+    TableObserver& operator=(const TableObserver&) = delete;
+    virtual ~TableObserver();
+
+    /// Starts observing a table, and stops observing the one observed before.
+    void observe(RecordTable& table);
+    void stopObserving();
+    RecordTable* observedTable() const { return m_table; }
+
     /// Rows, order or visibility changed in a way that needs a full refresh.
     virtual void tableReset() = 0;
     /// The current row moved.
     virtual void currentRowChanged() {}
+    /// The observed table is being destroyed; it is no longer observed when this is called.
+    virtual void tableGone() {}
+
+private:
+    friend class RecordTable;
+    RecordTable* m_table = nullptr;
 };
 
 /// An in-memory table of typed rows with the navigation, editing, ordering and filtering
@@ -50,6 +70,7 @@ public:
     using DisplayHook = std::function<std::string(const RecordTable&, RowId, int field)>;
 
     explicit RecordTable(TableSchema schema);
+    ~RecordTable();
     RecordTable(const RecordTable&) = delete;
     RecordTable& operator=(const RecordTable&) = delete;
 
@@ -182,6 +203,9 @@ public:
     void suspendDisplay() { ++m_suspend; }
     void resumeDisplay();
     bool displaySuspended() const { return m_suspend > 0; }
+    /// True while the display is suspended and the rows, order or visibility changed since: what a
+    /// view read before no longer matches the table until it is told to reset at the resume.
+    bool displayStale() const { return m_suspend > 0 && m_changedWhileSuspended; }
 
     /// The number of visible rows.
     size_t countRows() const;
@@ -208,8 +232,6 @@ public:
     void setSaveTest(SaveTest test) { m_saveTest = std::move(test); }
     const SaveTest& saveTest() const { return m_saveTest; }
     void setDisplayHook(int f, DisplayHook hook);
-    void addObserver(TableObserver* observer);
-    void removeObserver(TableObserver* observer);
 
     /// Approximate heap bytes held by the stored rows.
     size_t memoryBytes() const;
@@ -244,6 +266,10 @@ private:
     void positionAfterOrderChange();
     void notifyReset();
     void notifyCurrent();
+    friend class TableObserver;
+    void addObserver(TableObserver* observer);
+    void removeObserver(TableObserver* observer);
+    bool observedBy(const TableObserver* observer) const;
     void compactRows(const std::vector<bool>& keep);
 
     TableSchema m_schema;

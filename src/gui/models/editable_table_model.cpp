@@ -32,6 +32,7 @@ void EditableTableModel::redraw() {
 }
 
 void EditableTableModel::reload() {
+    if (!m_editor.hasTable()) return;
     beginResetModel();
     const RecordTable& t = m_editor.table();
     m_rows = t.visibleRows();
@@ -65,7 +66,7 @@ bool EditableTableModel::isEditedRow(int row) const {
 }
 
 QVariant EditableTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (!index.isValid() || index.row() >= rowCount() || !m_editor.hasTable()) return {};
     const RecordTable& t = m_editor.table();
     if (!t.isOpen()) return {};
     const int f = m_fields[size_t(index.column())];
@@ -111,7 +112,8 @@ Qt::ItemFlags EditableTableModel::flags(const QModelIndex& index) const {
 }
 
 bool EditableTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()) return false;
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount() || !m_editor.hasTable())
+        return false;
     const int field = m_fields[size_t(index.column())];
     const auto editable = std::find_if(m_editable.begin(), m_editable.end(),
                                        [field](const auto& e) { return e.first == field; });

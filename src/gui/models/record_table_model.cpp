@@ -6,7 +6,7 @@ namespace vdx {
 
 RecordTableModel::RecordTableModel(RecordTable& table, std::vector<int> fields, QObject* parent)
     : QAbstractTableModel(parent), m_table(table), m_fields(std::move(fields)) {
-    m_table.addObserver(this);
+    observe(m_table);
     readRows();
 }
 
@@ -24,14 +24,24 @@ void RecordTableModel::readRows() {
     }
 }
 
-RecordTableModel::~RecordTableModel() {
-    m_table.removeObserver(this);
-}
-
 void RecordTableModel::reload() {
+    if (!observedTable()) return;
     beginResetModel();
     readRows();
     endResetModel();
+}
+
+void RecordTableModel::tableGone() {
+    // The table goes with its owner, whose views are going too: nobody is told, the model just
+    // has nothing left to show.
+    m_rows.clear();
+    m_direct = false;
+    m_count = 0;
+}
+
+int RecordTableModel::columnOf(int field) const {
+    const auto it = std::find(m_fields.begin(), m_fields.end(), field);
+    return it == m_fields.end() ? -1 : int(it - m_fields.begin());
 }
 
 int RecordTableModel::rowOf(RowId row) const {
@@ -53,10 +63,11 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || size_t(index.row()) >= m_count) return {};
+    if (!index.isValid() || size_t(index.row()) >= m_count || !observedTable()) return {};
     // While the table is being rebuilt (a run in progress) the grid may still paint: it shows
-    // nothing until the reset that follows the rebuild.
-    if (m_table.displaySuspended() || !m_table.isOpen()) return {};
+    // nothing until the reset that follows the rebuild. A table whose display is suspended but
+    // that has not changed shows as it is.
+    if (m_table.displayStale() || !m_table.isOpen()) return {};
     if (m_direct && m_first + size_t(index.row()) >= m_table.storedRows()) return {};
     const RowId row = rowIdAt(index.row());
     if (row >= m_table.storedRows()) return {};
@@ -99,7 +110,8 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || size_t(section) >= m_fields.size())
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || size_t(section) >= m_fields.size() ||
+        !observedTable())
         return {};
     return QString::fromStdString(m_table.field(m_fields[size_t(section)]).title());
 }

@@ -12,14 +12,15 @@
 namespace vdx {
 
 /// Shows chosen fields of a record table: one row per visible row, the display texts of the
-/// table's fields as cells. RawValueRole gives the stored value for sorting and export.
+/// table's fields as cells. RawValueRole gives the stored value for sorting and export. The model
+/// observes its table for as long as both exist: whichever goes first, the other is left alone
+/// (a model whose table has gone shows no rows).
 class RecordTableModel : public QAbstractTableModel, private TableObserver {
     Q_OBJECT
 public:
     enum Role { RawValueRole = Qt::UserRole + 1, RowIdRole };
 
     RecordTableModel(RecordTable& table, std::vector<int> fields, QObject* parent = nullptr);
-    ~RecordTableModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -32,6 +33,8 @@ public:
 
     RecordTable& table() const { return m_table; }
     int fieldAt(int column) const { return m_fields[size_t(column)]; }
+    /// The column showing a field, or -1.
+    int columnOf(int field) const;
     RowId rowIdAt(int row) const {
         return m_direct ? m_table.rowAt(m_first + size_t(row)) : m_rows[size_t(row)];
     }
@@ -46,6 +49,7 @@ signals:
 
 private:
     void tableReset() override { reload(); }
+    void tableGone() override;
     void readRows();
     void currentRowChanged() override { emit currentMoved(); }
 

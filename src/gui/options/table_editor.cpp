@@ -3,11 +3,7 @@
 namespace vdx {
 
 TableEditor::TableEditor(RecordTable& table, QObject* parent) : QObject(parent), m_rows(table) {
-    table.addObserver(this);
-}
-
-TableEditor::~TableEditor() {
-    m_rows.table().removeObserver(this);
+    observe(table);
 }
 
 TableEditor::Failure TableEditor::run(const std::function<void()>& step) {

@@ -17,9 +17,10 @@ class TableEditor : public QObject, private TableObserver {
     Q_OBJECT
 public:
     explicit TableEditor(RecordTable& table, QObject* parent = nullptr);
-    ~TableEditor() override;
 
     RecordTable& table() const { return m_rows.table(); }
+    /// False once the table has gone (it goes with its owner, before the views of it).
+    bool hasTable() const { return observedTable() != nullptr; }
     bool editing() const { return m_rows.editing(); }
     bool inserting() const { return m_rows.inserting(); }
 
