@@ -208,6 +208,35 @@ TEST_F(Recalculation, CostFollowsThePricesAndCurrencyOfTheCurrentFilterSet) {
     EXPECT_EQ(chart.costAt(55), 2.0 * kMb);
 }
 
+TEST(CurrentCurrency, IsTheSetsTextButNoneForAFileChosenByHand) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* mask;
+        const char* curr;
+        const char* currency;
+    };
+    const Case cases[] = {
+        {"office", "/logs", "pack%Y%m%d.txt", "р.", "р."},
+        {"office", "/logs", "pack%Y%m%d.txt", "0", "0"}, // a stored set keeps whatever it was given
+        {"/logs/single.log", "/logs", "single.log", "0", ""},
+        {"C:\\logs\\single.log", "C:\\logs", "single.log", "0", ""},
+    };
+    for (const Case& c : cases) {
+        RecordTable filters(filterSchema());
+        filters.open();
+        EXPECT_EQ(currentCurrency(filters), "") << "no current set";
+        std::vector<Cell> set(FilterField::Count);
+        set[FilterField::Name] = Cell::text(c.name);
+        set[FilterField::Path] = Cell::text(c.path);
+        set[FilterField::Mask] = Cell::text(c.mask);
+        set[FilterField::Curr] = Cell::text(c.curr);
+        filters.appendRow(set);
+        filters.moveFirst();
+        EXPECT_EQ(currentCurrency(filters), c.currency) << c.name;
+    }
+}
+
 // --- the same summaries as an analysis of only the accepted records ---------------------------------------
 
 struct LoggedRecord {

@@ -18,6 +18,10 @@ namespace vdx {
 
 std::string currentCurrency(const RecordTable& filters) {
     if (!filters.isOpen() || !filters.hasCurrent()) return {};
+    // A set made for one file chosen by hand stores "0" where a currency would be: it has none.
+    if (isSingleFileSet(filters.asText(FilterField::Name), filters.asText(FilterField::Path),
+                        filters.asText(FilterField::Mask)))
+        return {};
     return filters.asText(FilterField::Curr);
 }
 

@@ -52,7 +52,8 @@ inline constexpr std::string_view kRecalcDone = "Пересчет данных �
 /// first; the period is that of the last analysis run (ws.state).
 RecalcResult recalculate(Workspace& ws, ChartSeries& chart, const RecalcInputs& inputs, Feedback& feedback);
 
-/// The currency text of the current filter set; empty when there is none.
+/// The currency text of the current filter set; empty when there is none and for a set made for
+/// one file chosen by hand.
 std::string currentCurrency(const RecordTable& filters);
 
 } // namespace vdx
