@@ -365,6 +365,30 @@ TEST_F(AnalysisRunTest, FortyBadLinesAreReportedByCountAndTheFirstFive) {
     EXPECT_EQ(ws.state.errors.size(), 40u);
 }
 
+TEST_F(AnalysisRunTest, BadLinesAreShownWhileTheRunIsStillBusy) {
+    writePacketLog(5, {"  ", " TCP 10.0.0.1 1 10.0.0.2 2 3 4"});
+    RunSettings settings;
+    std::vector<std::string> shown;
+    bool busyWhenShown = false;
+    size_t statusesWhenShown = 0;
+    settings.showErrors = [&](const std::string& report) {
+        shown.push_back(report);
+        busyWhenShown = !feedback.stopRequested();
+        statusesWhenShown = feedback.statuses.size();
+    };
+    const AnalysisResult r = run(day(2004, 1, 5), day(2004, 1, 5), settings);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], r.errorReport);
+    EXPECT_TRUE(busyWhenShown) << "before the ending lowers the busy state";
+    EXPECT_EQ(feedback.statuses.back(), r.statusText);
+    EXPECT_LT(statusesWhenShown, feedback.statuses.size()) << "before the result is shown";
+
+    shown.clear();
+    writePacketLog(5, {" TCP 10.0.0.1 1 10.0.0.2 2 3 4"});
+    run(day(2004, 1, 5), day(2004, 1, 5), settings);
+    EXPECT_TRUE(shown.empty()) << "a run without bad lines shows no list";
+}
+
 std::vector<std::string> numberedErrors(int n) {
     std::vector<std::string> out;
     for (int i = 1; i <= n; ++i)

@@ -171,7 +171,10 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
         result.recordCountText = formatValues("%.0n", {double(ws.mLog.countRows())});
         feedback.setProgress(Feedback::Bar::Period, 0);
         feedback.setProgress(Feedback::Bar::Step, 0);
-        if (!st.errors.empty()) result.errorReport = errorReportText(st.errors);
+        if (!st.errors.empty()) {
+            result.errorReport = errorReportText(st.errors);
+            if (settings.showErrors) settings.showErrors(result.errorReport);
+        }
     } catch (const std::runtime_error& e) {
         // A failure ends the run: what was read stays, the summaries are not built.
         result.failure = e.what();

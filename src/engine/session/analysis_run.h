@@ -4,6 +4,7 @@
 #include "tables/datetime.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct RunSettings {
     int64_t byteUnit = 1048576;
     /// The rules window's "use" box, which the view filter follows once the run has ended.
     bool rulesOn = false;
+    /// Shows the list of bad log lines while the run is still busy, just before its ending; the
+    /// list is in the result either way.
+    std::function<void(const std::string& errorReport)> showErrors;
 };
 
 struct AnalysisResult {
