@@ -1,11 +1,14 @@
 #include "about_dialog.h"
 
 #include "app_info.h"
+#include "config/app_paths.h"
 #include "help_actions.h"
 #include "hints.h"
 #include "link_label.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,13 +52,23 @@ QPixmap applicationIcon(const QWidget* parent) {
     return icon.isNull() ? drawnIcon() : icon.pixmap(kIconSize, kIconSize);
 }
 
-QLabel* caption(const char* text) {
-    return new QLabel(QString::fromUtf8(text));
-}
-
 } // namespace
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+AboutFacts AboutFacts::ofThisBuild(const AppPaths& paths) {
+    AboutFacts facts;
+    facts.version = app_info::versionText();
+    facts.licence = QString::fromUtf8(app_info::kLicence);
+    facts.author = QString::fromUtf8(app_info::kAuthor);
+    facts.dataFolder =
+        QDir::toNativeSeparators(QFileInfo(QString::fromStdString(paths.dataDir)).absoluteFilePath());
+    facts.settingsFile =
+        QDir::toNativeSeparators(QFileInfo(QString::fromStdString(paths.iniFile)).absoluteFilePath());
+    facts.homePage = homePageUrl();
+    facts.mail = mailUrl();
+    return facts;
+}
+
+AboutDialog::AboutDialog(const AboutFacts& facts, QWidget* parent) : QDialog(parent), m_facts(facts) {
     setWindowTitle(QStringLiteral("О программе..."));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -73,41 +86,50 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     titlePalette.setColor(QPalette::WindowText, QColor(0, 0, 128));
     title->setPalette(titlePalette);
 
-    auto* version = new QLabel(app_info::versionText());
-    version->setObjectName(QStringLiteral("aboutVersion"));
-    auto* author = new QLabel(QString::fromUtf8(app_info::kAuthor));
-    author->setObjectName(QStringLiteral("aboutAuthor"));
+    auto* factGrid = new QGridLayout;
+    factGrid->setHorizontalSpacing(12);
+    int row = 0;
+    const auto fact = [&](const char* caption, QWidget* value) {
+        factGrid->addWidget(new QLabel(QString::fromUtf8(caption)), row, 0, Qt::AlignTop);
+        factGrid->addWidget(value, row, 1);
+        ++row;
+    };
+    // Paths can be copied from the window.
+    const auto text = [](const QString& value, const char* name) {
+        auto* label = new QLabel(value);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
+    fact("Версия:", text(facts.version, "aboutVersion"));
+    fact("Лицензия:", text(facts.licence, "aboutLicence"));
+    fact("Автор:", text(facts.author, "aboutAuthor"));
+    fact("Данные:", text(facts.dataFolder, "aboutDataFolder"));
+    fact("Настройки:", text(facts.settingsFile, "aboutSettingsFile"));
+    if (!facts.homePage.isEmpty()) {
+        m_homePage = new LinkLabel(facts.homePage.toDisplayString());
+        m_homePage->setObjectName(QStringLiteral("aboutHomePage"));
+        setHint(m_homePage, m_homePage->text());
+        connect(m_homePage, &LinkLabel::clicked, this, [this] { openAddress(this, m_facts.homePage); });
+        fact("Home Page:", m_homePage);
+    }
+    if (!facts.mail.isEmpty()) {
+        m_mail = new LinkLabel(facts.mail.path());
+        m_mail->setObjectName(QStringLiteral("aboutMail"));
+        setHint(m_mail, m_mail->text());
+        connect(m_mail, &LinkLabel::clicked, this, [this] { openAddress(this, m_facts.mail); });
+        fact("E-Mail:", m_mail);
+    }
 
-    m_homePage = new LinkLabel(QString::fromUtf8(app_info::kHomePage));
-    m_homePage->setObjectName(QStringLiteral("aboutHomePage"));
-    setHint(m_homePage, m_homePage->text());
-    connect(m_homePage, &LinkLabel::clicked, this, [] { openHomePage(); });
-
-    m_mail = new LinkLabel(QString::fromUtf8(app_info::kMail));
-    m_mail->setObjectName(QStringLiteral("aboutMail"));
-    setHint(m_mail, m_mail->text());
-    connect(m_mail, &LinkLabel::clicked, this, [] { writeToAuthor(); });
-
-    auto* facts = new QGridLayout;
-    facts->setHorizontalSpacing(12);
-    facts->addWidget(caption("Версия:"), 0, 0);
-    facts->addWidget(version, 0, 1);
-    facts->addWidget(caption("Автор:"), 1, 0);
-    facts->addWidget(author, 1, 1);
-    facts->addWidget(caption("Home Page:"), 2, 0);
-    facts->addWidget(m_homePage, 2, 1);
-    facts->addWidget(caption("E-Mail:"), 3, 0);
-    facts->addWidget(m_mail, 3, 1);
-
-    auto* text = new QVBoxLayout;
-    text->addWidget(title);
-    text->addSpacing(8);
-    text->addLayout(facts);
+    auto* column = new QVBoxLayout;
+    column->addWidget(title);
+    column->addSpacing(8);
+    column->addLayout(factGrid);
 
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addSpacing(12);
-    top->addLayout(text);
+    top->addLayout(column);
 
     m_close = new QPushButton(QStringLiteral("Закрыть"));
     m_close->setObjectName(QStringLiteral("aboutClose"));
@@ -141,7 +163,7 @@ void AboutDialog::mouseReleaseEvent(QMouseEvent* event) {
         event->button() == Qt::LeftButton && m_backgroundPressed && onBackground(event->position().toPoint());
     m_backgroundPressed = false;
     QDialog::mouseReleaseEvent(event);
-    if (click) openHomePage();
+    if (click) openAddress(this, m_facts.homePage);
 }
 
 } // namespace vdx

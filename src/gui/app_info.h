@@ -8,16 +8,25 @@ namespace vdx::app_info {
 inline constexpr const char* kTitle = "vdxAnalyzer";
 /// The name shown in the main window caption and the about window.
 inline constexpr const char* kDisplayName = "Vardex Анализатор трафика";
-inline constexpr const char* kAuthor = "The vdxAnalyzer developers";
-inline constexpr const char* kHomePage = "https://vdxanalyzer.example.org/";
-inline constexpr const char* kMail = "author@vdxanalyzer.example.org";
-/// The help file, looked for in the current working folder.
-inline constexpr const char* kHelpFile = "vdxAnalyzer.chm";
+inline constexpr const char* kAuthor = "Разработчики vdxAnalyzer";
+/// The licence the program is given under (the file LICENSE of the sources).
+inline constexpr const char* kLicence = "MIT: свободное использование, изменение и распространение";
+/// The help document, installed next to the programs.
+inline constexpr const char* kHelpFile = "vdxAnalyzer.html";
 
 /// The version shown in the caption and the about window: the project's four dot-separated
 /// numbers, given by the build.
 inline QString versionText() {
     return QStringLiteral(VDX_VERSION);
+}
+
+/// The home page and the author's mail address as the build names them (VDX_HOME_PAGE and
+/// VDX_AUTHOR_MAIL); empty when it names none.
+inline QString homePage() {
+    return QStringLiteral(VDX_HOME_PAGE);
+}
+inline QString authorMail() {
+    return QStringLiteral(VDX_AUTHOR_MAIL);
 }
 
 } // namespace vdx::app_info

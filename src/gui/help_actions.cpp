@@ -20,29 +20,41 @@ QString helpMissingText() {
            QString::fromUtf8(app_info::kHelpFile);
 }
 
-void openHelp(QWidget* parent) {
-    const QFileInfo file(QDir::current(), QString::fromUtf8(app_info::kHelpFile));
-    if (!file.isFile()) {
-        QMessageBox::critical(parent, QStringLiteral("Ошибка!"), helpMissingText());
-        return;
+QString findHelpFile(const QStringList& folders) {
+    for (const QString& folder : folders) {
+        const QFileInfo file(QDir(folder), QString::fromUtf8(app_info::kHelpFile));
+        if (file.isFile()) return file.absoluteFilePath();
     }
-    urlOpener()(QUrl::fromLocalFile(file.absoluteFilePath()));
+    return {};
+}
+
+bool openAddress(QWidget* parent, const QUrl& url) {
+    if (url.isEmpty()) return false;
+    if (urlOpener()(url)) return true;
+    const bool mail = url.scheme() == QLatin1String("mailto");
+    QMessageBox::warning(parent, QStringLiteral("Внимание!"),
+                         (mail ? QStringLiteral("Не удалось открыть почтовую программу для письма на адрес\n")
+                               : QStringLiteral("Не удалось открыть в браузере адрес\n")) +
+                             (mail ? url.path() : url.toDisplayString()) +
+                             QStringLiteral("\nВ системе не настроена программа для таких адресов."));
+    return false;
 }
 
 QUrl homePageUrl() {
-    return QUrl(QString::fromUtf8(app_info::kHomePage));
+    return QUrl(app_info::homePage());
 }
 
 QUrl mailUrl() {
-    return QUrl(QStringLiteral("mailto:") + QString::fromUtf8(app_info::kMail));
+    const QString mail = app_info::authorMail();
+    return mail.isEmpty() ? QUrl() : QUrl(QStringLiteral("mailto:") + mail);
 }
 
-void openHomePage() {
-    urlOpener()(homePageUrl());
+bool openHomePage(QWidget* parent) {
+    return openAddress(parent, homePageUrl());
 }
 
-void writeToAuthor() {
-    urlOpener()(mailUrl());
+bool writeToAuthor(QWidget* parent) {
+    return openAddress(parent, mailUrl());
 }
 
 } // namespace vdx

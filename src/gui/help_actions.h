@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -9,24 +10,27 @@ class QWidget;
 
 namespace vdx {
 
-/// Hands an address to the system (browser, mail program, help viewer); false when it could
-/// not. Tests replace it to see what would have been opened.
+/// Hands an address to the system (browser, mail program); false when nothing could open it.
+/// Tests replace it to see what would have been opened.
 using UrlOpener = std::function<bool(const QUrl&)>;
 /// The opener in use; at start QDesktopServices::openUrl.
 UrlOpener& urlOpener();
 
-/// The text of the message shown when the help file is missing: the file name on a line of
-/// its own.
+/// The text of the message shown when the help document is missing: the file name on a line
+/// of its own.
 QString helpMissingText();
+/// The help document in the first of the folders that holds it; empty when none does.
+QString findHelpFile(const QStringList& folders);
 
-/// "Помощь": opens the help file of the current working folder with the system's viewer; when
-/// the file is not there, says so in a message box over parent and does nothing else.
-void openHelp(QWidget* parent);
+/// Opens an address through the system; when nothing can open it, says so in a message box over
+/// parent. Returns whether it was opened.
+bool openAddress(QWidget* parent, const QUrl& url);
 /// "Домашняя страница": the home page in the default browser.
-void openHomePage();
+bool openHomePage(QWidget* parent);
 /// "Написать автору": a new mail to the author in the default mail program.
-void writeToAuthor();
+bool writeToAuthor(QWidget* parent);
 
+/// The home page and a mail link to the author; empty when the build names none.
 QUrl homePageUrl();
 QUrl mailUrl();
 

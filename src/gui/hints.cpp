@@ -2,18 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QStatusTipEvent>
 #include <QToolTip>
 #include <QWidget>
 
 namespace vdx {
-
-namespace {
-
-bool g_hintsOn = false;
-
-} // namespace
 
 QString hintText(const QString& hint) {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
@@ -26,36 +19,38 @@ QString hintLongText(const QString& hint) {
 }
 
 void setHint(QWidget* widget, const QString& hint) {
-    HintSwitch::install();
     widget->setToolTip(hintText(hint));
     widget->setStatusTip(hintLongText(hint));
 }
 
-void HintSwitch::install() {
-    static QPointer<HintSwitch> installed;
-    if (installed || !qApp) return;
-    installed = new HintSwitch(qApp);
-    qApp->installEventFilter(installed);
+HintSwitch::HintSwitch(QWidget* owner) : QObject(owner), m_owner(owner) {
+    // Tooltip events go to whatever widget is under the pointer, dialogs and tool windows
+    // included: the application's filter sees them all and keeps to the owner's.
+    qApp->installEventFilter(this);
+}
+
+void HintSwitch::setEnabled(bool on) {
+    if (on == m_on) return;
+    m_on = on;
+    if (!on && QToolTip::isVisible()) QToolTip::hideText();
+    emit enabledChanged(on);
+}
+
+bool HintSwitch::watches(const QObject* object) const {
+    for (const QObject* o = object; o; o = o->parent())
+        if (o == m_owner) return true;
+    return false;
 }
 
 bool HintSwitch::eventFilter(QObject* watched, QEvent* event) {
-    if (!g_hintsOn) {
-        if (event->type() == QEvent::ToolTip) return true;
-        // An empty status tip clears the status bar and must always pass.
-        if (event->type() == QEvent::StatusTip && !static_cast<QStatusTipEvent*>(event)->tip().isEmpty())
-            return true;
+    if (!m_on) {
+        const bool hint =
+            event->type() == QEvent::ToolTip ||
+            // An empty status tip clears the status bar and must always pass.
+            (event->type() == QEvent::StatusTip && !static_cast<QStatusTipEvent*>(event)->tip().isEmpty());
+        if (hint && watches(watched)) return true;
     }
     return QObject::eventFilter(watched, event);
-}
-
-void setHintsEnabled(bool on) {
-    HintSwitch::install();
-    g_hintsOn = on;
-    if (!on) QToolTip::hideText();
-}
-
-bool hintsEnabled() {
-    return g_hintsOn;
 }
 
 } // namespace vdx

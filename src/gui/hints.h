@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -13,29 +14,35 @@ QString hintText(const QString& hint);
 QString hintLongText(const QString& hint);
 
 /// Gives a control its hint: the short part as tooltip, the long part (if any) as status tip.
-/// Installs the hint switch, so that the hint shows only while hints are on.
+/// Whether it shows is up to the hint switch of the control's window.
 void setHint(QWidget* widget, const QString& hint);
 
-/// The application-wide switch of the hints. While hints are off it swallows every tooltip
-/// request and every non-empty status tip, whatever control asks; controls that show hint-like
-/// read-outs of their own ask hintsEnabled() first.
+/// The hint switch of one window: while hints are off it swallows every tooltip request and
+/// every non-empty status tip of the window, of every widget in it and of the windows and
+/// dialogs it owns. Hints are off until switched on (the setting ShowHints is off by default).
+/// Controls that show hint-like read-outs of their own follow enabledChanged().
 class HintSwitch : public QObject {
     Q_OBJECT
 public:
-    /// Installs the switch on the application once; later calls do nothing. Needs the
-    /// application object.
-    static void install();
+    /// Watches owner and everything below it; lives as long as owner does.
+    explicit HintSwitch(QWidget* owner);
+
+    bool enabled() const { return m_on; }
+    /// Switching hints off withdraws a tooltip that is showing.
+    void setEnabled(bool on);
+
+    /// Whether a widget is watched: the owner or one of its descendants, across windows.
+    bool watches(const QObject* object) const;
+
+signals:
+    void enabledChanged(bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using QObject::QObject;
+    QPointer<QWidget> m_owner;
+    bool m_on = false;
 };
-
-/// Hints are off until switched on (the setting ShowHints is off by default). Switching them
-/// off withdraws a tooltip that is showing.
-void setHintsEnabled(bool on);
-bool hintsEnabled();
 
 } // namespace vdx

@@ -1,5 +1,6 @@
 #include "app_info.h"
 #include "main_window.h"
+#include "qt_translation.h"
 
 #include "config/app_paths.h"
 #include "present/regional.h"
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vdxAnalyzer"));
     QApplication::setApplicationVersion(vdx::app_info::versionText());
+    // Before the first widget, so that every dialog of Qt's own speaks Russian too.
+    const auto qtTexts = vdx::loadQtTranslation();
+    if (qtTexts) QApplication::installTranslator(qtTexts.get());
     applyLocale();
 
     const vdx::AppPaths paths = vdx::defaultAppPaths();

@@ -3,68 +3,46 @@
 #include "main_window.h"
 
 #include "gui_text.h"
+#include "main_tool_bar.h"
 #include "session/ftp_download.h"
+#include "status_bar.h"
 #include "window_feedback.h"
 
-#include <QDateEdit>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QStyle>
-#include <QToolButton>
 
 namespace vdx {
 
 bool MainWindow::ftpBusy() const {
-    return !m_ftpFeedback->stopRequested();
+    return !m_status->downloadFeedback().stopRequested();
 }
 
 void MainWindow::sbFTPClick() {
+    WindowFeedback& feedback = m_status->downloadFeedback();
     if (ftpBusy()) {
         // Any press while busy stops, also while the connection is being made; the download ends
         // at once and shows its count.
-        m_ftpFeedback->requestStop();
-        m_ftpFeedback->showStatus(ftp_text::kStopped);
-        sbFTP->setText(QStringLiteral("FTP"));
+        feedback.requestStop();
+        feedback.showStatus(ftp_text::kStopped);
+        m_toolBar->showDownloadStopped();
         return;
     }
     // The analysis reads the logs the download would replace.
     if (busy()) return;
 
-    const QIcon idleIcon = sbFTP->icon();
-    sbFTP->setText(QStringLiteral("Стоп!"));
-    sbFTP->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
-    setToolbarEnabled(false);
+    m_toolBar->setDownloading(true);
     const FtpDownloadResult result = runFtpDownload(ftpAccessFrom(m_settings), remoteLogSets(m_ws.mFilter),
-                                                    period(), *m_ftpFeedback, m_ftpLimits);
-    setToolbarEnabled(true);
-    sbFTP->setText(QStringLiteral("FTP"));
-    sbFTP->setIcon(idleIcon);
+                                                    period(), feedback, m_ftpLimits);
+    m_toolBar->setDownloading(false);
 
     if (result.settingsProblem != FtpSettingsProblem::None) {
         QMessageBox::critical(this, QStringLiteral("Ошибка!"), fromUtf8(*result.failure));
-        m_ftpFeedback->showStatus({});
+        feedback.showStatus({});
         showOptionsPage(OptionsDialog::Page::Ftp);
-        m_ftpFeedback->showStatus(result.statusText);
+        feedback.showStatus(result.statusText);
     } else if (result.failure) {
         QMessageBox::critical(this, QStringLiteral("Ошибка!"), fromUtf8(*result.failure));
     }
     if (m_closePending) close();
-}
-
-void MainWindow::setToolbarEnabled(bool on) {
-    if (!on) {
-        m_toolbarDisabled.clear();
-        for (QWidget* control :
-             std::initializer_list<QWidget*>{sbPeriod, dtpBegin, dtpEnd, sbAnaliz, sbClear, sbOpt, sbHelp})
-            if (control->isEnabled()) {
-                control->setEnabled(false);
-                m_toolbarDisabled.push_back(control);
-            }
-        return;
-    }
-    for (QWidget* control : m_toolbarDisabled)
-        control->setEnabled(true);
-    m_toolbarDisabled.clear();
 }
 
 } // namespace vdx

@@ -6,20 +6,23 @@
 #include "chart_look.h"
 #include "chart_panel.h"
 #include "copy_dialog.h"
+#include "data_grid.h"
+#include "filter_set_panel.h"
 #include "hints.h"
 #include "report/cost.h"
 #include "rules_window.h"
 #include "session/recalculation.h"
+#include "summary_grid.h"
+#include "totals_bar.h"
+#include "traffic_panel.h"
 #include "trend_chart.h"
-
-#include <QLabel>
-#include <QTableView>
 
 namespace vdx {
 
 void MainWindow::connectOptionsDialog() {
     OptionsDialog* d = m_optionsDialog.get();
     connect(d, &OptionsDialog::sizeUnitChanged, this, &MainWindow::refreshSizeDisplays);
+    connect(d, &OptionsDialog::hintsChanged, m_hints, &HintSwitch::setEnabled);
     connect(d, &OptionsDialog::chartFontChanged, this, [this](const QString& family, int pixelHeight) {
         ChartLook look = m_chartPanel->trend()->look();
         look.font = chartFont(family, pixelHeight);
@@ -29,8 +32,9 @@ void MainWindow::connectOptionsDialog() {
             [this](bool on) { m_chartPanel->setShowValues(on); });
     connect(d, &OptionsDialog::chartColoursChanged, this, [this] {
         m_chartPanel->applyColours(m_settings.GrafColorRecv, m_settings.GrafColorSend);
-        for (QTableView* grid : {dbgSRC, dbgDST})
-            grid->viewport()->update();
+        for (SummaryGrid* grid : {m_src, m_dst})
+            grid->setSumColours(colourFromSetting(m_settings.GrafColorRecv),
+                                colourFromSetting(m_settings.GrafColorSend));
     });
     connect(d, &OptionsDialog::namesChanged, this, &MainWindow::refreshAddressCells);
     // A check mark set on either list shows on the other one at once.
@@ -63,14 +67,15 @@ void MainWindow::runOptionsDialog(std::optional<OptionsDialog::Page> page) {
 
 void MainWindow::refreshSizeDisplays() {
     if (!m_ws.mLog.isOpen()) return;
-    for (QTableView* grid : {dbgDST, dbgSRC})
+    for (SummaryGrid* grid : {m_src, m_dst})
         grid->viewport()->update();
     showTotals();
-    showCurrentDestination();
+    m_totals->showCurrentRow(m_ws.mDst);
 }
 
 void MainWindow::refreshAddressCells() {
-    for (QTableView* grid : {dbgLog, dbgHttp, dbgSRC, dbgDST})
+    for (QTableView* grid :
+         std::initializer_list<QTableView*>{m_traffic->logGrid(), m_traffic->httpGrid(), m_src, m_dst})
         grid->viewport()->update();
 }
 
@@ -78,16 +83,15 @@ void MainWindow::optionsClosed(bool written) {
     // The rules window shows the rules as they are now, whether or not they were written.
     m_rulesWindow->reloadList();
     if (written && m_ws.mLog.isOpen())
-        for (QTableView* grid : {dbgSRC, dbgDST})
+        for (SummaryGrid* grid : {m_src, m_dst})
             grid->viewport()->update();
 
-    setHintsEnabled(m_settings.ShowHints);
+    m_hints->setEnabled(m_settings.ShowHints);
     m_chartPanel->setHintsEnabled(m_settings.ShowHints);
     m_chartPanel->applyColours(m_settings.GrafColorRecv, m_settings.GrafColorSend);
     m_chartPanel->setCostUnit(byteUnitFromText(m_settings.OneMb), currentCurrency(m_ws.mFilter));
     // The dialog may have changed, added or removed the current filter set.
-    selectCurrentFilterRow();
-    showSourceText();
+    m_filterPanel->showCurrentSet();
     // The traffic table is filtered anew (the rules may have changed) and drawn again.
     if (m_ws.mLog.isOpen()) applyView();
 }

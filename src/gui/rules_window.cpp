@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vdx {
 
 namespace {
@@ -25,7 +27,8 @@ QCheckBox* makeBox(QWidget* parent, const char* name, const QString& caption, co
 } // namespace
 
 RulesWindow::RulesWindow(Rules& rules, ViewFilter& filter, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_rules(rules), m_filter(filter) {
+    // A tool window stays above the main window, not above every other program.
+    : QWidget(parent, Qt::Tool), m_rules(rules), m_filter(filter) {
     setObjectName(QStringLiteral("RulesWindow"));
     setWindowTitle(QStringLiteral("Правила"));
     setMinimumSize(160, 120);
@@ -73,10 +76,32 @@ void RulesWindow::applyStartState(const Settings& s) {
     emit viewChanged();
 }
 
-void RulesWindow::placeFrom(const Settings& s, QRect screen) {
-    const RulesWindowPlace place = rulesWindowPlace(s, screen.width(), screen.height());
-    resize(kWidth, place.height);
-    move(place.left, place.top);
+QRect rulesWindowFrame(const Settings& s, QRect screen, int width, std::optional<QRect> besideFrame) {
+    QRect frame;
+    if (besideFrame) {
+        const QRect main = *besideFrame;
+        int left = main.right() + 1;
+        if (left + width > screen.right() + 1)
+            left = main.left() - width >= screen.left() ? main.left() - width : screen.right() + 1 - width;
+        frame = QRect(left, main.top(), width, main.height());
+    } else {
+        const RulesWindowPlace place = rulesWindowPlace(s, screen.right() + 1, screen.bottom() + 1);
+        frame = QRect(place.left, place.top, width, place.height);
+    }
+    frame.setHeight(std::min(frame.height(), screen.height()));
+    frame.moveLeft(
+        std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - width)));
+    frame.moveTop(std::clamp(frame.top(), screen.top(), screen.bottom() + 1 - frame.height()));
+    return frame;
+}
+
+void RulesWindow::placeFrom(const Settings& s, QRect screen, std::optional<QRect> besideFrame) {
+    // The frame is a little larger than the window inside it once the window system has
+    // decorated it.
+    const QSize decoration = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    const QRect frame = rulesWindowFrame(s, screen, kWidth + decoration.width(), besideFrame);
+    resize(kWidth, frame.height() - decoration.height());
+    move(frame.topLeft());
 }
 
 void RulesWindow::storePlace(Settings& s) const {

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <optional>
+
 class QCheckBox;
 class QListWidget;
 class QListWidgetItem;
@@ -13,6 +15,13 @@ namespace vdx {
 
 class Rules;
 class ViewFilter;
+
+/// Where the rules window goes on a screen's work area, as a frame rectangle of the given width.
+/// A stored place (besideFrame empty) keeps its left, top and height, with a left or top off the
+/// screen falling back to 10 and a height beyond it to 120. Without one the window takes the
+/// main window's top and height and stands right of it, or left of it when only that side has
+/// room, or else at the screen's right edge. Either way the whole window stays on the screen.
+QRect rulesWindowFrame(const Settings& s, QRect screen, int width, std::optional<QRect> besideFrame);
 
 /// The small tool window that switches rules on and off: four boxes ("Использовать", "Показать
 /// только", "Зеркало Src <=> Dst", "Полное соответствие") and the rule list with a check box per
@@ -30,8 +39,9 @@ public:
     /// The boxes from AutoRulez, OnlyRulez, MirrorRulez and AbsRulez, with their click handling,
     /// and the list reloaded. "Использовать" stays unticked while no rule is ticked.
     void applyStartState(const Settings& s);
-    /// Left, top and height from the stored place, corrected when off the screen.
-    void placeFrom(const Settings& s, QRect screen);
+    /// Left, top and height from the stored place, corrected when off the screen; without a
+    /// stored place (besideFrame given: the main window's frame), beside the main window.
+    void placeFrom(const Settings& s, QRect screen, std::optional<QRect> besideFrame = std::nullopt);
     /// Left, top and height into RulPozX, RulPozY and RulHeight.
     void storePlace(Settings& s) const;
 

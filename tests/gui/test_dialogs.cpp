@@ -1,5 +1,6 @@
 #include "about_dialog.h"
 #include "app_info.h"
+#include "config/app_paths.h"
 #include "copy_dialog.h"
 #include "help_actions.h"
 #include "hints.h"
@@ -281,91 +282,104 @@ protected:
     }
 };
 
-TEST(Hints, SwitchLetsHintEventsThroughOnlyWhenOn) {
-    HintSwitch::install();
-    ASSERT_FALSE(hintsEnabled()) << "off by default";
+TEST(Hints, SwitchLetsHintEventsOfItsOwnWindowThroughOnlyWhenOn) {
+    QWidget owner;
+    HintSwitch hints(&owner);
+    // A window of the owner's (a dialog, the rules window) is watched too; a stranger is not.
+    QWidget ownedWindow(&owner, Qt::Window);
+    auto* inOwner = new HintWatcher;
+    inOwner->setParent(&owner);
+    auto* inOwnedWindow = new HintWatcher;
+    inOwnedWindow->setParent(&ownedWindow);
+    HintWatcher stranger;
+    ASSERT_FALSE(hints.enabled()) << "off by default";
+    QSignalSpy changed(&hints, &HintSwitch::enabledChanged);
     for (bool on : {false, true, false}) {
-        setHintsEnabled(on);
-        HintWatcher w;
-        QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
-        QStatusTipEvent status(QStringLiteral("Удалить фильтр"));
-        QStatusTipEvent clear{QString()};
-        QApplication::sendEvent(&w, &tip);
-        QApplication::sendEvent(&w, &status);
-        QApplication::sendEvent(&w, &clear);
-        const std::vector<QEvent::Type> expected =
-            on ? std::vector{QEvent::ToolTip, QEvent::StatusTip, QEvent::StatusTip}
-               : std::vector{QEvent::StatusTip};
-        EXPECT_EQ(w.seen, expected) << "hints " << on;
+        hints.setEnabled(on);
+        for (HintWatcher* w : {inOwner, inOwnedWindow, &stranger}) {
+            w->seen.clear();
+            QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+            QStatusTipEvent status(QStringLiteral("Удалить фильтр"));
+            QStatusTipEvent clear{QString()};
+            QApplication::sendEvent(w, &tip);
+            QApplication::sendEvent(w, &status);
+            QApplication::sendEvent(w, &clear);
+            const bool passes = on || w == &stranger;
+            const std::vector<QEvent::Type> expected =
+                passes ? std::vector{QEvent::ToolTip, QEvent::StatusTip, QEvent::StatusTip}
+                       : std::vector{QEvent::StatusTip};
+            EXPECT_EQ(w->seen, expected) << "hints " << on << (w == &stranger ? " stranger" : " watched");
+        }
     }
-    EXPECT_FALSE(hintsEnabled());
+    EXPECT_EQ(changed.count(), 2) << "off to on and back; setting the same state says nothing";
 }
 
 // ---- help actions --------------------------------------------------------------------------------
 
-class HelpActions : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_savedCwd = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-    }
-    void TearDown() override { QDir::setCurrent(m_savedCwd); }
-
-    // Runs openHelp and closes the message box it shows, if any; returns its title and text.
-    std::pair<QString, QString> runHelp() {
-        std::pair<QString, QString> seen;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
+// Closes the message box that an action shows, if any, and keeps its title and text.
+class MessageCatcher {
+public:
+    MessageCatcher() {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen = {box->windowTitle(), box->text()};
+                title = box->windowTitle();
+                text = box->text();
                 box->done(0);
             }
         });
-        poll.start(0);
-        openHelp(nullptr);
-        return seen;
+        m_poll.start(0);
     }
+    QString title, text;
 
-    QTemporaryDir m_dir;
-    QString m_savedCwd;
-    OpenedUrls m_opened;
+private:
+    QTimer m_poll;
 };
 
-TEST_F(HelpActions, MissingHelpFileIsReportedAndNothingOpens) {
-    const auto [title, text] = runHelp();
-    EXPECT_EQ(title, QStringLiteral("Ошибка!"));
-    EXPECT_EQ(text, QStringLiteral("Не найден файл помощи!\nvdxAnalyzer.chm"));
-    EXPECT_TRUE(m_opened.urls.empty());
+TEST(HelpFile, IsTakenFromTheFirstFolderThatHoldsIt) {
+    QTemporaryDir first, second;
+    const auto put = [](const QTemporaryDir& dir) {
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("vdxAnalyzer.html")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    EXPECT_EQ(findHelpFile({first.path(), second.path()}), QString());
+    put(second);
+    EXPECT_EQ(findHelpFile({first.path(), second.path()}), QDir(second.path()).filePath("vdxAnalyzer.html"));
+    put(first);
+    EXPECT_EQ(findHelpFile({first.path(), second.path()}), QDir(first.path()).filePath("vdxAnalyzer.html"));
+    EXPECT_EQ(helpMissingText(), QStringLiteral("Не найден файл помощи!\nvdxAnalyzer.html"));
 }
 
-TEST_F(HelpActions, HelpFileOfTheWorkingFolderIsOpened) {
-    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("vdxAnalyzer.chm"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+TEST(Addresses, GoToTheSystemAndAFailureIsSaidInAMessage) {
+    OpenedUrls opened;
+    EXPECT_TRUE(openAddress(nullptr, QUrl(QStringLiteral("https://example.org/"))));
+    EXPECT_FALSE(openAddress(nullptr, QUrl())) << "no address: nothing to open, nothing to say";
+    ASSERT_EQ(opened.urls.size(), 1u);
 
-    const auto [title, text] = runHelp();
-    EXPECT_TRUE(title.isEmpty()) << "no message";
-    ASSERT_EQ(m_opened.urls.size(), 1u);
-    EXPECT_EQ(m_opened.urls[0], QUrl::fromLocalFile(path));
-}
-
-TEST_F(HelpActions, HomePageAndMailGoToTheSystem) {
-    openHomePage();
-    writeToAuthor();
-    ASSERT_EQ(m_opened.urls.size(), 2u);
-    EXPECT_EQ(m_opened.urls[0], QUrl(QString::fromUtf8(app_info::kHomePage)));
-    EXPECT_EQ(m_opened.urls[1].scheme(), QStringLiteral("mailto"));
-    EXPECT_EQ(m_opened.urls[1].path(), QString::fromUtf8(app_info::kMail));
+    urlOpener() = [](const QUrl&) { return false; };
+    for (const char* address : {"https://example.org/", "mailto:someone@example.org"}) {
+        MessageCatcher message;
+        EXPECT_FALSE(openAddress(nullptr, QUrl(QString::fromLatin1(address))));
+        EXPECT_EQ(message.title, QStringLiteral("Внимание!")) << address;
+        EXPECT_TRUE(message.text.contains(QUrl(QString::fromLatin1(address)).scheme() == "mailto"
+                                              ? QStringLiteral("someone@example.org")
+                                              : QStringLiteral("https://example.org/")))
+            << message.text.toStdString();
+    }
 }
 
 // ---- about window --------------------------------------------------------------------------------
 
+AboutFacts factsWithAddresses(bool addresses) {
+    AboutFacts facts = AboutFacts::ofThisBuild(AppPaths{"/srv/vdx/data", "/srv/vdx/vdxAnalyzer.ini"});
+    facts.homePage = addresses ? QUrl(QStringLiteral("https://example.org/vdx/")) : QUrl();
+    facts.mail = addresses ? QUrl(QStringLiteral("mailto:vdx@example.org")) : QUrl();
+    return facts;
+}
+
 class AboutDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dlg = std::make_unique<AboutDialog>();
+    void open(bool addresses) {
+        m_dlg = std::make_unique<AboutDialog>(factsWithAddresses(addresses));
         m_dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
     }
@@ -376,22 +390,32 @@ protected:
     std::unique_ptr<AboutDialog> m_dlg;
 };
 
-TEST_F(AboutDialogTest, LinksOpenTheHomePageAndANewMail) {
+TEST_F(AboutDialogTest, ShowsTheVersionLicenceAndWhereTheFilesAre) {
+    open(true);
     // The build's four numbers, as in the main window's caption.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
                     .match(child<QLabel>(*m_dlg, "aboutVersion")->text())
                     .hasMatch());
-    EXPECT_EQ(m_dlg->homePageLink()->toolTip(), m_dlg->homePageLink()->text());
-    EXPECT_EQ(m_dlg->mailLink()->toolTip(), m_dlg->mailLink()->text());
+    EXPECT_TRUE(child<QLabel>(*m_dlg, "aboutLicence")->text().startsWith(QStringLiteral("MIT")));
+    EXPECT_EQ(child<QLabel>(*m_dlg, "aboutDataFolder")->text(), QStringLiteral("/srv/vdx/data"));
+    EXPECT_EQ(child<QLabel>(*m_dlg, "aboutSettingsFile")->text(), QStringLiteral("/srv/vdx/vdxAnalyzer.ini"));
+    EXPECT_FALSE(child<QLabel>(*m_dlg, "aboutAuthor")->text().isEmpty());
+}
+
+TEST_F(AboutDialogTest, LinksOpenTheHomePageAndANewMail) {
+    open(true);
+    EXPECT_EQ(m_dlg->homePageLink()->toolTip(), QStringLiteral("https://example.org/vdx/"));
+    EXPECT_EQ(m_dlg->mailLink()->toolTip(), QStringLiteral("vdx@example.org"));
 
     click(m_dlg->homePageLink(), m_dlg->homePageLink()->rect().center());
     click(m_dlg->mailLink(), m_dlg->mailLink()->rect().center());
     ASSERT_EQ(m_opened.urls.size(), 2u);
-    EXPECT_EQ(m_opened.urls[0], homePageUrl());
-    EXPECT_EQ(m_opened.urls[1], mailUrl());
+    EXPECT_EQ(m_opened.urls[0], QUrl(QStringLiteral("https://example.org/vdx/")));
+    EXPECT_EQ(m_opened.urls[1], QUrl(QStringLiteral("mailto:vdx@example.org")));
 }
 
 TEST_F(AboutDialogTest, BackgroundClickOpensTheHomePageButAPlainLabelDoesNot) {
+    open(true);
     auto* version = child<QLabel>(*m_dlg, "aboutVersion");
     click(version, version->rect().center());
     EXPECT_TRUE(m_opened.urls.empty()) << "a label is not background";
@@ -400,10 +424,20 @@ TEST_F(AboutDialogTest, BackgroundClickOpensTheHomePageButAPlainLabelDoesNot) {
     ASSERT_EQ(m_dlg->childAt(corner), nullptr);
     click(m_dlg.get(), corner);
     ASSERT_EQ(m_opened.urls.size(), 1u);
-    EXPECT_EQ(m_opened.urls[0], homePageUrl());
+    EXPECT_EQ(m_opened.urls[0], QUrl(QStringLiteral("https://example.org/vdx/")));
+}
+
+TEST_F(AboutDialogTest, WithoutAddressesThereAreNoLinksAndTheBackgroundOpensNothing) {
+    open(false);
+    EXPECT_EQ(m_dlg->homePageLink(), nullptr);
+    EXPECT_EQ(m_dlg->mailLink(), nullptr);
+    EXPECT_EQ(m_dlg->findChild<QWidget*>(QStringLiteral("aboutHomePage")), nullptr);
+    click(m_dlg.get(), QPoint(2, 2));
+    EXPECT_TRUE(m_opened.urls.empty());
 }
 
 TEST_F(AboutDialogTest, CloseButtonClosesIt) {
+    open(true);
     QTest::mouseClick(child<QPushButton>(*m_dlg, "aboutClose"), Qt::LeftButton);
     EXPECT_FALSE(m_dlg->isVisible());
     EXPECT_TRUE(m_opened.urls.empty());

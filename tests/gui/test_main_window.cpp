@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, WithoutSettingsTheWindowIs802By600WithHintsAndValuesOff) 
     EXPECT_EQ(w.windowTitle(),
               QStringLiteral("Vardex Анализатор трафика. Версия ") + QStringLiteral(VDX_VERSION));
     EXPECT_EQ(QString::fromLatin1(VDX_VERSION).split(QLatin1Char('.')).size(), 4);
-    EXPECT_FALSE(hintsEnabled());
+    EXPECT_FALSE(w.hints().enabled());
     EXPECT_FALSE(child<QCheckBox>(w, "cbValues")->isChecked());
 }
 
@@ -168,9 +168,8 @@ TEST_F(MainWindowTest, StoredSettingsSwitchHintsAndValuesOn) {
              {"[Main]", "ShowHints=1", "GrafShowValue=1", "SaveWidth=900", "SaveHeight=640"});
     MainWindow w(paths());
     EXPECT_EQ(w.size(), QSize(900, 640));
-    EXPECT_TRUE(hintsEnabled());
+    EXPECT_TRUE(w.hints().enabled());
     EXPECT_TRUE(child<QCheckBox>(w, "cbValues")->isChecked());
-    setHintsEnabled(false);
 }
 
 TEST_F(MainWindowTest, OnlyAClickStrictlyInsideTheMemoryPanelRefreshesIt) {

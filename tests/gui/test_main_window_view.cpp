@@ -4,14 +4,18 @@
 
 #include "chart_panel.h"
 #include "copy_dialog.h"
+#include "data_grid.h"
 #include "link_label.h"
 #include "main_window.h"
 #include "named_child.h"
 #include "rules_window.h"
 #include "scratch_folder.h"
+#include "status_bar.h"
 
 #include "config/app_paths.h"
+#include "platform/feedback.h"
 #include "tables/datetime.h"
+#include "tables/schemas.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,8 +23,11 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
@@ -30,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace vdx;
@@ -311,6 +320,212 @@ TEST_F(WindowViewTest, SecondPressStopsALongRun) {
     EXPECT_EQ(text("statusText"), "Анализ прерван!");
     EXPECT_FALSE(window().busy());
     EXPECT_EQ(button->text(), QStringLiteral("&Aнализ"));
+}
+
+} // namespace
+
+// --- the window as the grids, totals and commands show it -------------------------------------------
+
+namespace {
+
+class WindowLookTest : public WindowViewTest {
+protected:
+    DataGrid* grid(const char* name) { return child<DataGrid>(name); }
+    // Every shown column of a grid is at least as wide as its title and every text it shows.
+    void expectColumnsFit(const char* name, const std::string& when) {
+        DataGrid* g = grid(name);
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            if (g->isColumnHidden(c)) continue;
+            const QString title = g->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(g->columnWidth(c), g->titleWidth(c)) << when << ": title " << title.toStdString();
+            for (int r = 0; r < g->model()->rowCount(); ++r) {
+                const QString text = g->model()->index(r, c).data().toString();
+                EXPECT_GE(g->columnWidth(c), g->cellWidth(text))
+                    << when << ": " << title.toStdString() << " \"" << text.toStdString() << "\"";
+            }
+        }
+    }
+    // Runs a check once while the run reads the logs (after its clearing step), letting the
+    // window handle its events at every chance.
+    void whileReading(std::function<void()> check) {
+        child<StatusBar>("statusBar")->feedback().setPumpThrottle(1, std::chrono::milliseconds(0));
+        auto* poll = new QTimer(&window());
+        QObject::connect(poll, &QTimer::timeout, [this, poll, check = std::move(check)] {
+            if (text("statusText") != "Анализ трафика...") return;
+            poll->stop();
+            EXPECT_TRUE(window().busy());
+            check();
+        });
+        poll->start(0);
+    }
+};
+
+TEST_F(WindowLookTest, ColumnsFitTheirWidestTextInBothPeriodModes) {
+    // Long records, a port of "client", a MAC address and a big byte count.
+    write("pack20040303.txt",
+          {"--- Time: 2004-03-03 23:59:58",
+           " ICMP 192.168.100.200 (0A1B2C3D4E5F) client 255.255.255.254 443 123456789012 100",
+           " TCP 192.168.0.3 1026 10.0.0.2 443 2000 200", ""});
+    for (auto [first, last] : {std::pair{3, 3}, {1, 7}}) {
+        window().setPeriod(encodeDate(2004, 3, first), encodeDate(2004, 3, last));
+        analyse();
+        const std::string when = first == last ? "one day" : "seven days";
+        EXPECT_FALSE(grid("dbgLog")->isColumnHidden(grid("dbgLog")->columnOf(LogField::Src_MAC))) << when;
+        EXPECT_EQ(cell("dbgLog", 0, grid("dbgLog")->columnOf(LogField::Time)).size(),
+                  first == last ? 8u : 14u)
+            << "time and date whole";
+        expectColumnsFit("dbgLog", when);
+        expectColumnsFit("dbgSRC", when);
+        expectColumnsFit("dbgDST", when);
+    }
+}
+
+TEST_F(WindowLookTest, SummaryTitlesStayWholeAfterARunWithoutData) {
+    window().setPeriod(encodeDate(2004, 4, 1), encodeDate(2004, 4, 1));
+    analyse();
+    EXPECT_EQ(text("statusText"), "Нет данных!");
+    EXPECT_TRUE(window().windowTitle().endsWith(QStringLiteral(" - [за 01 Apr 04]")))
+        << "the caption names the period also without data";
+    for (const char* name : {"dbgSRC", "dbgDST"}) {
+        DataGrid* g = grid(name);
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            EXPECT_GE(g->columnWidth(c), g->titleWidth(c))
+                << name << " " << g->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    }
+}
+
+TEST_F(WindowLookTest, ARunClearsTheLastResultsAtItsStartAndDisablesWhatDoesNothingMeanwhile) {
+    analyse();
+    ASSERT_EQ(text("lRecv"), "2\u00A0100");
+    std::map<std::string, std::string> seen;
+    std::map<std::string, bool> enabled;
+    int summaryRowsShown = -1;
+    whileReading([&] {
+        for (const char* name :
+             {"lRecv", "lSend", "lIPSrc", "lIPDst", "recordCount", "elapsed", "ePrice", "lSum"})
+            seen[name] =
+                name == std::string("ePrice") ? child<QLineEdit>(name)->text().toStdString() : text(name);
+        for (const char* name : {"sbClear", "sbReCalc", "sbCopy2Clip", "lClearFilter", "CaseLog", "sbAnaliz"})
+            enabled[name] = child<QWidget>(name)->isEnabled();
+        summaryRowsShown = 0;
+        for (int r = 0; r < rows("dbgSRC"); ++r)
+            if (!cell("dbgSRC", r, 0).empty()) ++summaryRowsShown;
+    });
+    analyse();
+    const std::map<std::string, std::string> cleared = {
+        {"lRecv", "0 b"},       {"lSend", "0 b"},         {"lIPSrc", "нет"}, {"lIPDst", "нет"},
+        {"recordCount", "нет"}, {"elapsed", "00:00,000"}, {"ePrice", ""},    {"lSum", "0"}};
+    EXPECT_EQ(seen, cleared);
+    EXPECT_EQ(summaryRowsShown, 0) << "the summary rows of the last run are gone";
+    const std::map<std::string, bool> busyState = {{"sbClear", false},     {"sbReCalc", false},
+                                                   {"sbCopy2Clip", false}, {"lClearFilter", false},
+                                                   {"CaseLog", false},     {"sbAnaliz", true}};
+    EXPECT_EQ(enabled, busyState);
+    EXPECT_EQ(text("lRecv"), "2\u00A0100");
+    for (const char* name : {"sbClear", "sbReCalc", "sbCopy2Clip", "lClearFilter", "CaseLog"})
+        EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name << " after the run";
+}
+
+TEST_F(WindowLookTest, TheFilterSetListShowsItsCurrentSetAtStartAndWhileARunReadsIt) {
+    DataGrid* sets = grid("dbgFilter");
+    ASSERT_TRUE(sets->currentIndex().isValid()) << "the first set, which is the one analysed";
+    EXPECT_EQ(sets->currentIndex().row(), 0);
+    EXPECT_TRUE(sets->selectionModel()->isRowSelected(0));
+    EXPECT_GE(sets->height(), 3 * sets->verticalHeader()->defaultSectionSize()) << "room for three sets";
+    QString nameWhileRunning;
+    whileReading([&] { nameWhileRunning = sets->model()->index(0, 0).data().toString(); });
+    analyse();
+    EXPECT_EQ(nameWhileRunning, QStringLiteral("logs"))
+        << "a table that the run does not rebuild shows as it is";
+}
+
+TEST_F(WindowLookTest, BadLinesAreShownWhileTheRunIsStillBusy) {
+    write("pack20040302.txt",
+          {"--- Time: 2004-03-02 08:30:00", "  ", " TCP 192.168.0.2 1025 10.0.0.1 80 1000 100", ""});
+    QString caption, button;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            caption = box->windowTitle();
+            button = child<QPushButton>("sbAnaliz")->text();
+            box->done(0);
+        }
+    });
+    poll.start(0);
+    analyse();
+    EXPECT_EQ(caption, QStringLiteral("Обнаруженные ошибки в Log-файлах!"));
+    EXPECT_EQ(button, QStringLiteral("Стоп!")) << "before the run's ending";
+    EXPECT_EQ(child<QPushButton>("sbAnaliz")->text(), QStringLiteral("&Aнализ"));
+}
+
+TEST_F(WindowLookTest, DoubleClicksWorkOffTheRowsToo) {
+    analyse();
+    DataGrid* dst = grid("dbgDST");
+    const int row = rowOf("dbgDST", "10.0.0.2");
+    ASSERT_GE(row, 0);
+    dst->selectionModel()->setCurrentIndex(dst->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    // Below the last row of the destinations: the current row is taken.
+    const QPoint below(10, dst->viewport()->height() - 3);
+    ASSERT_FALSE(dst->indexAt(below).isValid());
+    QTest::mouseDClick(dst->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(text("lFilter"), "IP наз.=10.0.0.2");
+
+    // The slider hides every record: the traffic grid is empty and its double-click still drops
+    // the address.
+    child<QSlider>("tbPerS")->setValue(140);
+    ASSERT_EQ(rows("dbgLog"), 0);
+    QTest::mouseDClick(grid("dbgLog")->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(text("lFilter"), "[Время]");
+}
+
+TEST_F(WindowLookTest, AnAddressClickMovesTheCurrentRowAndKeepsASelectionOfSeveral) {
+    analyse();
+    DataGrid* dst = grid("dbgDST");
+    dst->selectAll();
+    ASSERT_EQ(dst->selectionModel()->selectedRows().size(), 2);
+    DataGrid* log = grid("dbgLog");
+    const int column = log->columnOf(LogField::Dst_IP);
+    int logRow = -1;
+    for (int r = 0; r < rows("dbgLog"); ++r)
+        if (cell("dbgLog", r, column) == "10.0.0.1") logRow = r;
+    ASSERT_GE(logRow, 0);
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {},
+                      log->visualRect(log->model()->index(logRow, column)).center());
+    EXPECT_EQ(cell("dbgDST", dst->currentIndex().row(), 0), "10.0.0.1");
+    EXPECT_EQ(dst->selectionModel()->selectedRows().size(), 2) << "the report's selection stays";
+}
+
+TEST_F(WindowLookTest, AfterACopyTheReadOutsStillShowTheGridsCurrentRow) {
+    analyse();
+    DataGrid* dst = grid("dbgDST");
+    const int row = 1; // a row other than the first, which the report walks from
+    const std::string sum = cell("dbgDST", row, dst->columnOf(SumField::Summ));
+    QTest::mouseClick(dst->viewport(), Qt::LeftButton, {},
+                      dst->visualRect(dst->model()->index(row, 0)).center());
+    ASSERT_EQ(text("lSum"), QString::fromStdString(sum).trimmed().toStdString());
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CopyDialog*>(top); dialog && dialog->isVisible())
+                QTest::mouseClick(dialog->findChild<QPushButton*>("sbOk"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QToolButton>("sbCopy2Clip"), Qt::LeftButton);
+    EXPECT_EQ(text("statusText"), "Отчет скопирован в буфер обмена!");
+    EXPECT_EQ(dst->currentIndex().row(), row);
+    EXPECT_EQ(text("lSum"), QString::fromStdString(sum).trimmed().toStdString());
+}
+
+TEST_F(WindowLookTest, TheBottomPanelsControlsStayInPlaceWhenTheTotalsChange) {
+    QWidget* recalc = child<QWidget>("sbReCalc");
+    QWidget* slider = child<QWidget>("tbPerS");
+    QApplication::processEvents();
+    const QPoint recalcAt = recalc->pos(), sliderAt = slider->pos();
+    write("pack20040302.txt",
+          {"--- Time: 2004-03-02 08:30:00", " TCP 192.168.0.2 1025 10.0.0.1 80 98765432109 12345678901", ""});
+    analyse();
+    ASSERT_EQ(text("lRecv").size(), std::string("12\u00A0345\u00A0680\u00A0701").size());
+    QApplication::processEvents();
+    EXPECT_EQ(recalc->pos(), recalcAt);
+    EXPECT_EQ(slider->pos(), sliderAt);
 }
 
 } // namespace

@@ -150,7 +150,8 @@ TEST_F(RulesWindowTest, CaptionsHintsAndNames) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Правила"));
     EXPECT_EQ(w.minimumSize(), QSize(160, 120));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::Tool));
-    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        << "above the main window only, not above every other program";
     const struct {
         const char* name;
         QString caption, hint;
@@ -413,6 +414,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, RulesWindowPlaceTest,
                                            PlaceCase{"heightBeyondScreen", 100, 40, 800, {100, 40}, 120},
                                            PlaceCase{"negativeHeight", 100, 40, -5, {100, 40}, 120}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RulesWindowFrame, StandsBesideTheMainWindowWhereThereIsRoomAndStaysOnTheScreen) {
+    const QRect screen(0, 0, 1280, 900);
+    struct Case {
+        const char* name;
+        std::optional<QRect> mainFrame; // none: the stored place of the settings
+        int storedX;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"rightOfTheDefaultWindow", QRect(0, 0, 802, 600), 0, QRect(802, 0, 200, 600)},
+        {"leftWhenOnlyThatSideHasRoom", QRect(300, 20, 900, 600), 0, QRect(100, 20, 200, 600)},
+        {"screenEdgeWhenNeitherSideHasRoom", QRect(100, 0, 1100, 800), 0, QRect(1080, 0, 200, 800)},
+        {"maximisedWindow", QRect(0, 0, 1280, 900), 0, QRect(1080, 0, 200, 900)},
+        {"tallerThanTheScreen", QRect(0, 100, 700, 1200), 0, QRect(700, 0, 200, 900)},
+        {"storedPlaceKept", std::nullopt, 600, QRect(600, 40, 200, 500)},
+        {"storedPlaceHalfOffTheScreen", std::nullopt, 1200, QRect(1080, 40, 200, 500)},
+        {"storedPlaceBeyondTheScreen", std::nullopt, 5000, QRect(10, 40, 200, 500)},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.RulPozX = c.storedX;
+        s.RulPozY = 40;
+        s.RulHeight = 500;
+        EXPECT_EQ(rulesWindowFrame(s, screen, 200, c.mainFrame), c.expected) << c.name;
+    }
+}
 
 TEST_F(RulesWindowTest, CloseBoxHidesAndTellsTheMainWindow) {
     start({kHideDst}, true, false, true, true);

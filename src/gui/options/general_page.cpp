@@ -46,7 +46,7 @@ GeneralPage::GeneralPage(OptionsContext& context, QWidget* parent) : QWidget(par
     cbSavePoz = bindBox("cbSavePoz", QStringLiteral("Сохранять позицию программы"),
                         [](Settings& s) -> bool& { return s.SavePoz; });
     // Hints switch at once, here as in the other windows.
-    connect(cbHints, &QCheckBox::toggled, this, [](bool on) { setHintsEnabled(on); });
+    connect(cbHints, &QCheckBox::toggled, this, &GeneralPage::hintsChanged);
 
     sePozCnt = new QSpinBox(gbStart);
     sePozCnt->setObjectName(QStringLiteral("sePozCnt"));

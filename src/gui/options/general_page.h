@@ -30,6 +30,8 @@ public:
 signals:
     /// "Суммы в" changed: every size on screen is to be drawn again.
     void sizeUnitChanged();
+    /// "Показывать Hints" changed: hints show or stop showing at once.
+    void hintsChanged(bool on);
 
 private:
     QCheckBox* bindBox(const char* name, const QString& caption, std::function<bool&(Settings&)> setting);

@@ -92,6 +92,7 @@ OptionsDialog::OptionsDialog(Settings& settings, IniFile& ini, Workspace& ws, Di
     setFixedSize(600, 440);
 
     connect(m_general, &GeneralPage::sizeUnitChanged, this, &OptionsDialog::sizeUnitChanged);
+    connect(m_general, &GeneralPage::hintsChanged, this, &OptionsDialog::hintsChanged);
     connect(m_chart, &ChartPage::fontChanged, this, &OptionsDialog::chartFontChanged);
     connect(m_chart, &ChartPage::coloursChanged, this, &OptionsDialog::chartColoursChanged);
     connect(m_chart, &ChartPage::showValuesChanged, this, &OptionsDialog::chartShowValuesChanged);

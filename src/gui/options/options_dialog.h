@@ -71,6 +71,8 @@ public slots:
 signals:
     /// "Суммы в" changed: the sizes on screen are to be drawn again at once.
     void sizeUnitChanged();
+    /// "Показывать Hints" changed.
+    void hintsChanged(bool on);
     /// The chart's font changed: family and character height in pixels.
     void chartFontChanged(const QString& family, int pixelHeight);
     void chartColoursChanged();
