@@ -23,7 +23,8 @@ vdx_build() {
     cmake --build "$build_dir" -- -j"$(nproc)" "$@"
 }
 
-VDX_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libgtest-dev)
+# qt6-translations-l10n: Qt's own dialogs and buttons in Russian, as the rest of the window.
+VDX_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libgtest-dev qt6-translations-l10n)
 # Only for looking at the HTML report as a browser shows it and prints it (scripts/report-shot.sh).
 VDX_REPORT_SHOT_PACKAGES=(chromium poppler-utils)
 # The download tests talk to a real FTP server on 127.0.0.1.

@@ -6,11 +6,14 @@
 #include "hints.h"
 #include "link_label.h"
 #include "named_child.h"
+#include "qt_translation.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QImage>
@@ -312,6 +315,22 @@ TEST(Hints, SwitchLetsHintEventsOfItsOwnWindowThroughOnlyWhenOn) {
         }
     }
     EXPECT_EQ(changed.count(), 2) << "off to on and back; setting the same state says nothing";
+}
+
+// ---- Qt's own texts ------------------------------------------------------------------------------
+
+TEST(QtTexts, QtsOwnButtonsAndChoosersSpeakRussian) {
+    const auto translator = loadQtTranslation();
+    ASSERT_NE(translator, nullptr) << "the set-up scripts install Qt's translations";
+    QApplication::installTranslator(translator.get());
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    const QString cancel = buttons.button(QDialogButtonBox::Cancel)->text();
+    QFileDialog chooser;
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    const QString open = chooser.labelText(QFileDialog::Accept);
+    QApplication::removeTranslator(translator.get());
+    EXPECT_EQ(cancel, QStringLiteral("Отмена"));
+    EXPECT_EQ(open, QStringLiteral("&Открыть"));
 }
 
 // ---- help actions --------------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "help_window.h"
 #include "hints.h"
 #include "main_window.h"
 #include "named_child.h"
@@ -5,13 +6,22 @@
 #include "config/app_paths.h"
 #include "tables/schemas.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -183,6 +193,117 @@ TEST_F(MainWindowTest, OnlyAClickStrictlyInsideTheMemoryPanelRefreshesIt) {
     EXPECT_EQ(panel->text(), QStringLiteral("x"));
     QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() / 2, middle));
     EXPECT_NE(panel->text(), QStringLiteral("x"));
+}
+
+} // namespace
+
+// --- help ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The help document the build puts next to the programs, which is where the tests run from.
+QString installedHelp() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vdxAnalyzer.html"));
+}
+
+class HelpTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        m_savedCwd = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(m_dir.string())); // no help document here
+    }
+    void TearDown() override {
+        QDir::setCurrent(m_savedCwd);
+        MainWindowTest::TearDown();
+    }
+    // Presses F1 and closes the message box it shows, if any; returns the box's text.
+    QString pressF1(MainWindow& w) {
+        QString message;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                message = box->windowTitle() + QLatin1Char('|') + box->text();
+                box->done(0);
+            }
+        });
+        poll.start(0);
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F1);
+        return message;
+    }
+    QString m_savedCwd;
+};
+
+TEST_F(HelpTest, WithoutTheDocumentF1SaysSoAndOpensNothing) {
+    MainWindow w(paths());
+    w.show();
+    EXPECT_EQ(pressF1(w), QStringLiteral("Ошибка!|Не найден файл помощи!\nvdxAnalyzer.html"));
+    EXPECT_EQ(w.helpWindow(), nullptr);
+}
+
+TEST_F(HelpTest, TheHelpWindowOpensOnTheContentsAndGoesBackAndForth) {
+    ASSERT_TRUE(QFile::copy(installedHelp(), QString::fromStdString((m_dir / "vdxAnalyzer.html").string())))
+        << "the build installs the help next to the programs";
+    MainWindow w(paths());
+    w.show();
+    EXPECT_EQ(pressF1(w), QString());
+    HelpWindow* help = w.helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    QTextBrowser* browser = help->browser();
+    EXPECT_TRUE(browser->source().fragment().isEmpty()) << "from the beginning";
+
+    // The contents are the document's chapters, each with its sections.
+    QTreeWidget* contents = help->contents();
+    QStringList chapters;
+    for (int i = 0; i < contents->topLevelItemCount(); ++i)
+        chapters << contents->topLevelItem(i)->text(0);
+    EXPECT_EQ(chapters, (QStringList{"Для чего нужна программа", "Первый анализ по шагам", "Окно программы",
+                                     "Как сузить отчёт", "Правила", "Периоды и ползунки времени",
+                                     "Наборы фильтров и цены", "Файл настроек и файлы данных",
+                                     "Отчёт без окна: vdxreport", "Если что-то не так"}));
+    EXPECT_GT(contents->topLevelItem(2)->childCount(), 3) << "the parts of the window";
+
+    QTreeWidgetItem* rules = contents->topLevelItem(4);
+    contents->itemClicked(rules, 0);
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("rules"));
+    QTreeWidgetItem* report = contents->topLevelItem(8);
+    contents->itemClicked(report, 0);
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("report"));
+    auto* back = help->findChild<QAction*>(QStringLiteral("helpBack"));
+    auto* forward = help->findChild<QAction*>(QStringLiteral("helpForward"));
+    ASSERT_TRUE(back && forward);
+    ASSERT_TRUE(back->isEnabled());
+    back->trigger();
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("rules"));
+    EXPECT_EQ(contents->currentItem(), rules) << "the contents mark where the reader is";
+    ASSERT_TRUE(forward->isEnabled());
+    forward->trigger();
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("report"));
+    help->findChild<QAction*>(QStringLiteral("helpHome"))->trigger();
+    EXPECT_TRUE(browser->source().fragment().isEmpty());
+}
+
+TEST(HelpDocument, EveryLinkWithinItLeadsToAPlaceInIt) {
+    QFile file(installedHelp());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(file.readAll()));
+    QSet<QString> places;
+    QStringList links;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            for (const QString& name : format.anchorNames())
+                places.insert(name);
+            if (format.isAnchor() && format.anchorHref().startsWith(QLatin1Char('#')))
+                links << format.anchorHref().mid(1);
+        }
+    EXPECT_GE(links.size(), 10);
+    for (const QString& link : links)
+        EXPECT_TRUE(places.contains(link)) << link.toStdString();
 }
 
 } // namespace
