@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -74,6 +75,7 @@ FilterSetPanel::FilterSetPanel(RecordTable& filters, FilterSets& sets, QWidget* 
     dbgFilter->setMinimumHeight(3 * dbgFilter->verticalHeader()->defaultSectionSize() +
                                 2 * dbgFilter->frameWidth());
     setMinimumHeight(contentHeight());
+    m_title->installEventFilter(this);
     installEventFilter(this);
     showCurrentSet();
 }
@@ -87,7 +89,13 @@ int FilterSetPanel::contentHeight() const {
 }
 
 int FilterSetPanel::titleWidth() const {
-    return m_title->fontMetrics().horizontalAdvance(kTitle) + CaseLog->sizeHint().width() + 12;
+    const QMargins m = layout()->contentsMargins();
+    return m.left() + m.right() + m_title->fontMetrics().horizontalAdvance(kTitle) + 6 + head()->spacing() +
+           CaseLog->sizeHint().width();
+}
+
+QBoxLayout* FilterSetPanel::head() const {
+    return static_cast<QBoxLayout*>(layout()->itemAt(0)->layout());
 }
 
 void FilterSetPanel::setLocked(bool locked) {
@@ -138,11 +146,19 @@ void FilterSetPanel::addSingleFileSet(const std::string& file) {
 
 void FilterSetPanel::chooseFile() {
     if (m_locked) return;
-    QString selected = QStringLiteral("Log-файлы (*.txt *.log)");
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Список файлов"), QString(),
-                                     QStringLiteral("Все файлы (*)\nLog-файлы (*.txt *.log)"), &selected);
-    if (!file.isEmpty()) addSingleFileSet(file.toStdString());
+    QFileDialog dialog(window(), QStringLiteral("Список файлов"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Все файлы (*)"), QStringLiteral("Log-файлы (*.txt *.log)")});
+    dialog.selectNameFilter(QStringLiteral("Log-файлы (*.txt *.log)"));
+    // Room for the names, sizes and dates of a folder of logs: most of the main window.
+    const QSize area = window()->size();
+    dialog.resize(std::max(720, area.width() * 9 / 10), std::max(460, area.height() * 4 / 5));
+    // Qt's own chooser (where the desktop offers none) shows sizes, kinds and dates whole.
+    if (auto* details = dialog.findChild<QTreeView*>())
+        for (int c = 1; c < details->header()->count(); ++c)
+            details->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    addSingleFileSet(dialog.selectedFiles().front().toStdString());
 }
 
 void FilterSetPanel::showSourceText() {
@@ -157,7 +173,7 @@ void FilterSetPanel::showSourceText() {
 
 void FilterSetPanel::elideTexts() {
     // The panel's title gives way to the link beside it; the folder is cut in its middle.
-    const int titleWidth = std::max(20, width() - CaseLog->sizeHint().width() - 12);
+    const int titleWidth = std::max(20, m_title->width());
     m_title->setText(m_title->fontMetrics().elidedText(kTitle, Qt::ElideRight, titleWidth));
     m_title->setToolTip(m_title->text() == kTitle ? QString() : kTitle);
     const QString shown =
@@ -167,7 +183,7 @@ void FilterSetPanel::elideTexts() {
 }
 
 bool FilterSetPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == this && event->type() == QEvent::Resize) elideTexts();
+    if ((watched == this || watched == m_title) && event->type() == QEvent::Resize) elideTexts();
     return QWidget::eventFilter(watched, event);
 }
 

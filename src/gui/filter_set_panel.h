@@ -6,6 +6,7 @@
 
 #include <string>
 
+class QBoxLayout;
 class QLabel;
 
 namespace vdx {
@@ -48,6 +49,7 @@ private:
     void chooseFile();
     void showSourceText();
     void elideTexts();
+    QBoxLayout* head() const;
 
     RecordTable& m_filters;
     FilterSets& m_sets;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextBlock>
@@ -13,6 +14,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vdx {
 
@@ -56,7 +59,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     // Places in the document are followed here; web pages and mail go to the system.
     m_browser->setOpenLinks(false);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    QSplitter* split = m_split;
     split->addWidget(m_contents);
     split->addWidget(m_browser);
     split->setStretchFactor(1, 1);
@@ -113,6 +117,13 @@ void HelpWindow::buildContents() {
         item->setData(0, Qt::UserRole, anchor);
     }
     m_contents->expandAll();
+    // The contents as wide as their longest entry, up to two fifths of the window.
+    m_contents->resizeColumnToContents(0);
+    const int wanted = m_contents->columnWidth(0) + m_contents->indentation() + 2 * m_contents->frameWidth() +
+                       m_contents->verticalScrollBar()->sizeHint().width();
+    const int total = std::max(width(), 600);
+    const int left = std::min(wanted, total * 2 / 5);
+    m_split->setSizes({left, total - left});
 }
 
 void HelpWindow::contentsClicked(QTreeWidgetItem* item) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QAction;
+class QSplitter;
 class QTextBrowser;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -34,6 +35,7 @@ private:
 
     QTextBrowser* m_browser;
     QTreeWidget* m_contents;
+    QSplitter* m_split;
     QAction* m_back;
     QAction* m_forward;
     QAction* m_home;

@@ -36,6 +36,13 @@
 
 namespace vdx {
 
+namespace {
+
+/// The chart panel's height at the smallest.
+constexpr int kChartHeight = 118;
+
+} // namespace
+
 MainWindow::MainWindow(const AppPaths& paths, QWidget* parent)
     : QMainWindow(parent), m_paths(paths), m_store(paths.dataDir) {
     m_baseCaption = QStringLiteral("Vardex Анализатор трафика. Версия ") + app_info::versionText();
@@ -97,32 +104,45 @@ QWidget* MainWindow::buildWorkArea() {
     for (int i = 0; i < 3; ++i)
         m_leftSplit->setCollapsible(i, false);
 
-    auto* right = new QSplitter(Qt::Vertical, central);
+    auto* right = m_rightSplit = new QSplitter(Qt::Vertical, central);
     right->setObjectName(QStringLiteral("rightSplit"));
     right->setMinimumWidth(400);
     m_traffic = new TrafficPanel(m_ws.mLog, m_ws.mHttp, right);
     m_chartPanel = new ChartPanel(m_ws.chart, right);
     right->addWidget(m_traffic);
     right->addWidget(m_chartPanel);
-    right->setStretchFactor(0, 1);
+    // The chart grows with the window too, a fifth as fast as the grid above it.
+    right->setStretchFactor(0, 4);
+    right->setStretchFactor(1, 1);
     right->setCollapsible(0, false);
-    right->setSizes({400, 118});
+    right->setSizes({400, kChartHeight});
 
-    auto* split = new QSplitter(Qt::Horizontal, central);
+    auto* split = m_mainSplit = new QSplitter(Qt::Horizontal, central);
     split->setObjectName(QStringLiteral("mainSplit"));
     split->addWidget(m_leftSplit);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setCollapsible(0, false);
     split->setCollapsible(1, false);
-    // The left column shows the filter-set panel's title whole, at least 289 pixels wide.
-    const int left = std::max(289, m_filterPanel->titleWidth());
-    split->setSizes({left, 802 - left});
+    split->setSizes({leftColumnWidth(), 802 - leftColumnWidth()});
     column->addWidget(split, 1);
 
     m_totals = new TotalsBar(central);
     column->addWidget(m_totals);
     return central;
+}
+
+int MainWindow::leftColumnWidth() const {
+    // The left column shows the filter-set panel's title whole, at least 289 pixels wide; what a
+    // wider window adds goes to the traffic grid, whose rows are the longer ones.
+    return std::max(289, m_filterPanel->titleWidth());
+}
+
+void MainWindow::fitWorkAreaToWindow() {
+    const int left = leftColumnWidth();
+    m_mainSplit->setSizes({left, m_mainSplit->width() - left});
+    const int chart = std::max(kChartHeight, m_rightSplit->height() / 5);
+    m_rightSplit->setSizes({m_rightSplit->height() - chart, chart});
 }
 
 void MainWindow::connectParts() {
@@ -236,6 +256,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     m_ws.filterSets.initIdCounter();
     m_ws.filterSets.narrowPrices();
     m_status->feedback().refreshMemoryReadout();
+    fitWorkAreaToWindow();
     // The rules window takes its place beside the window once the window system has placed this one.
     placeRulesWindow();
     if (m_settings.ShowRulez) {

@@ -93,6 +93,9 @@ protected:
 private:
     // --- construction and wiring (main_window.cpp) -----------------------------------------------
     QWidget* buildWorkArea();
+    int leftColumnWidth() const;
+    /// At the first showing: the left column and the chart take what the window's size gives them.
+    void fitWorkAreaToWindow();
     void connectParts();
     void loadStoredData();
     void applySettings();
@@ -162,6 +165,8 @@ private:
     MainToolBar* m_toolBar = nullptr;
     FilterSetPanel* m_filterPanel = nullptr;
     QSplitter* m_leftSplit = nullptr;
+    QSplitter* m_mainSplit = nullptr;
+    QSplitter* m_rightSplit = nullptr;
     SummaryGrid* m_src = nullptr;
     SummaryGrid* m_dst = nullptr;
     TrafficPanel* m_traffic = nullptr;

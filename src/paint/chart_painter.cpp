@@ -100,17 +100,12 @@ private:
                 bar(h1, m_look.received);
                 if (m_look.twin) bar(h2, m_look.sent);
             }
-
-            if (!m_look.values) continue;
-            const auto label = [&](int64_t value, int64_t height, const QColor& colour) {
-                const QString text = QString::number(value) + unit;
-                const int x = left + m_g.halfSlot() - m_metrics.horizontalAdvance(text) / 2;
-                drawOpaqueText(m_painter, m_metrics, x, onCanvas(m_g.valueLabelY(height)), text, colour,
-                               m_look.background);
-            };
-            if (received != 0) label(received, h1, m_look.received);
-            if (m_look.twin && sent != 0) label(sent, h2, m_look.sent);
         }
+        if (!m_look.values) return;
+        const auto width = [this](const QString& text) { return m_metrics.horizontalAdvance(text); };
+        for (const ValueLabelPlace& label : valueLabelPlaces(m_g, m_series, m_look.twin, width))
+            drawOpaqueText(m_painter, m_metrics, label.x, label.y, label.text,
+                           label.sent ? m_look.sent : m_look.received, m_look.background);
     }
 
     void drawAxis() {
@@ -221,6 +216,34 @@ std::vector<AxisLabelPlace> axisLabelPlaces(const ChartGeometry& g, const TimeAx
         if (x < free) continue;
         places.push_back({i, x});
         free = x + labelWidth + 2;
+    }
+    return places;
+}
+
+std::vector<ValueLabelPlace> valueLabelPlaces(const ChartGeometry& g, const ChartSeries& series, bool twin,
+                                              const std::function<int(const QString&)>& textWidth) {
+    std::vector<ValueLabelPlace> places;
+    const int64_t minValue = series.minValue();
+    const int64_t range = series.maxValue() - minValue;
+    const QString unit = fromUtf8(series.caption());
+    // The labels placed so far, as rectangles; a new one keeps 2 pixels from each.
+    std::vector<QRect> taken;
+    const auto place = [&](int slot, bool sent, int64_t value) {
+        ValueLabelPlace label{slot, sent, QString::number(value) + unit, 0, 0};
+        const int w = textWidth(label.text);
+        label.x = std::clamp(g.slotLeft(slot) + g.halfSlot() - w / 2, 0, std::max(g.width - w, 0));
+        label.y =
+            int(std::clamp<int64_t>(g.valueLabelY(g.barHeight(value, minValue, range, true)), 0, g.height));
+        const QRect box(label.x, label.y, w, g.fontHeight);
+        const QRect room = box.adjusted(-2, 0, 2, 0);
+        for (const QRect& other : taken)
+            if (room.intersects(other)) return;
+        taken.push_back(box);
+        places.push_back(std::move(label));
+    };
+    for (int i = 0; i < g.divisions; ++i) {
+        if (series.receivedAt(i) != 0) place(i, false, series.receivedAt(i));
+        if (twin && series.sentAt(i) != 0) place(i, true, series.sentAt(i));
     }
     return places;
 }

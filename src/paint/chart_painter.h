@@ -4,8 +4,10 @@
 #include "report/chart_series.h"
 
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -84,6 +86,23 @@ struct AxisLabelPlace {
 /// closer than 2 pixels to the one before it is left out.
 std::vector<AxisLabelPlace> axisLabelPlaces(const ChartGeometry& geometry, const TimeAxis& axis,
                                             const ChartSeries& series, int labelWidth);
+
+/// One value label of a bar chart: its text, which series it belongs to, and its top-left corner.
+struct ValueLabelPlace {
+    int slot = 0;
+    bool sent = false; ///< the second series
+    QString text;
+    int x = 0;
+    int y = 0;
+    bool operator==(const ValueLabelPlace&) const = default;
+};
+
+/// Where the value labels of a bar chart go: the value and the series' caption above each bar
+/// that is not 0, centred on its slot, slot by slot from the left, received before sent. A label
+/// is kept inside the chart's width, and one that would cover a label placed before it (closer
+/// than 2 pixels) is left out, so that crowded bars show every label they have room for whole.
+std::vector<ValueLabelPlace> valueLabelPlaces(const ChartGeometry& geometry, const ChartSeries& series,
+                                              bool twin, const std::function<int(const QString&)>& textWidth);
 
 /// Draws the chart of the series with its look on the painter, at the origin within size:
 /// background, bars or lines with their value labels, the time axis and the scale read-out.

@@ -190,6 +190,54 @@ TEST(TrendGeometry, ValueLabelSitsOnTheBarAndIsPinnedAtTheTop) {
     EXPECT_EQ(g.valueLabelY(261), 0);
 }
 
+TEST(TrendValueLabels, EveryValueHasItsLabelWhereThereIsRoomAndNoLabelCoversAnother) {
+    // Labels 8 pixels a character, 13 high.
+    const auto width = [](const QString& text) { return 8 * int(text.size()); };
+    struct Case {
+        const char* what;
+        int divisions, chartWidth;
+        int64_t received, sent;
+        size_t fewestLabels; // as many as fit side by side
+        size_t mostLabels;
+    };
+    const Case cases[] = {
+        {"roomy: every bar labelled", 4, 400, 40, 4, 8, 8},
+        // 64-pixel labels on 10-pixel slots: at slots 0, 10, 17 and 24
+        {"a month of wide values on a narrow chart", 30, 300, 1234567, 0, 4, 4},
+        {"both series crowded", 30, 600, 6041065, 10507, 10, 30},
+    };
+    for (const Case& c : cases) {
+        ChartSeries series;
+        series.setDivisions(c.divisions);
+        series.setCaption("k");
+        for (int i = 0; i < c.divisions; ++i)
+            series.addPoint(c.received + i, c.sent ? c.sent + i : 0, 38000 + i, 0);
+        const ChartGeometry g{c.chartWidth, 100, 13, c.divisions};
+        const std::vector<ValueLabelPlace> places = valueLabelPlaces(g, series, true, width);
+        EXPECT_GE(places.size(), c.fewestLabels) << c.what;
+        EXPECT_LE(places.size(), c.mostLabels) << c.what;
+        for (size_t a = 0; a < places.size(); ++a) {
+            const QRect box(places[a].x, places[a].y, width(places[a].text), 13);
+            EXPECT_GE(box.left(), 0) << c.what;
+            EXPECT_LE(box.right(), c.chartWidth - 1) << c.what << ": whole inside the chart";
+            for (size_t b = 0; b < a; ++b)
+                EXPECT_FALSE(box.intersects(QRect(places[b].x, places[b].y, width(places[b].text), 13)))
+                    << c.what << ": " << places[a].text.toStdString() << " covers "
+                    << places[b].text.toStdString();
+        }
+    }
+    // Where there is room a label is centred on its slot over its bar.
+    ChartSeries series;
+    series.setDivisions(4);
+    series.setCaption("k");
+    series.addPoint(40, 0, 38000, 0);
+    const auto places = valueLabelPlaces(ChartGeometry{400, 100, 13, 4}, series, true, width);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].text, QStringLiteral("40k"));
+    EXPECT_EQ(places[0].x, 50 - 12);
+    EXPECT_EQ(places[0].y, 0) << "the tallest bar's label is pinned to the top";
+}
+
 // --- pixels --------------------------------------------------------------------------------------
 
 const QColor kBackground(Qt::white);
