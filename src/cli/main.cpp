@@ -88,8 +88,8 @@ void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 } // namespace
 
 int main(int argc, char** argv) {
-    const vdx::RegionalFormat russian = vdx::russianRegional();
-    vdx::setRegional(vdx::programRegional(russian.groupSeparator, russian.decimalSeparator));
+    // Numbers as the window shows them: the user's locale, Russian under the plain C one.
+    vdx::useDisplayLocale();
     std::vector<std::string> args(argv + 1, argv + argc);
     const auto parsed = vdx::cli::parseOptions(args, vdx::localToday());
     if (const auto* error = std::get_if<std::string>(&parsed)) {

@@ -6,19 +6,7 @@
 #include "present/regional.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QMessageBox>
-
-namespace {
-
-// Regional separators come from the user's locale; month abbreviations are always English.
-void applyLocale() {
-    const QLocale locale = QLocale::system();
-    vdx::setRegional(
-        vdx::programRegional(locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString()));
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -27,7 +15,8 @@ int main(int argc, char** argv) {
     // Before the first widget, so that every dialog of Qt's own speaks Russian too.
     const auto qtTexts = vdx::loadQtTranslation();
     if (qtTexts) QApplication::installTranslator(qtTexts.get());
-    applyLocale();
+    // Numbers and dates as vdxreport prints them: the user's locale, Russian under the plain C one.
+    vdx::useDisplayLocale();
 
     const vdx::AppPaths paths = vdx::defaultAppPaths();
     if (auto failure = vdx::ensureDataFolder(paths)) {

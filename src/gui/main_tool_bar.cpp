@@ -32,8 +32,8 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(QStringLiteral("main"), par
     dtpEnd = new QDateEdit(this);
     for (QDateEdit* d : {dtpBegin, dtpEnd}) {
         d->setCalendarPopup(true);
+        // The month names of the locale the numbers follow (the default locale).
         d->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
-        d->setLocale(QLocale::system());
     }
     dtpBegin->setObjectName(QStringLiteral("dtpBegin"));
     dtpEnd->setObjectName(QStringLiteral("dtpEnd"));

@@ -4,16 +4,23 @@
 #include "named_child.h"
 
 #include "config/app_paths.h"
+#include "present/regional.h"
 #include "tables/schemas.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
@@ -304,6 +311,114 @@ TEST(HelpDocument, EveryLinkWithinItLeadsToAPlaceInIt) {
     EXPECT_GE(links.size(), 10);
     for (const QString& link : links)
         EXPECT_TRUE(places.contains(link)) << link.toStdString();
+}
+
+} // namespace
+
+// --- regional conventions ----------------------------------------------------------------------------
+
+namespace {
+
+// Runs vdxreport, which the build puts next to the tests, on one log file under a locale.
+QString reportPage(const QString& log, const QString& locale) {
+    QProcess report;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    report.setProcessEnvironment(env);
+    report.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vdxreport")),
+                 {QStringLiteral("--file"), log, QStringLiteral("--format"), QStringLiteral("html"),
+                  QStringLiteral("--data"),
+                  QDir(QFileInfo(log).path()).filePath(QStringLiteral("report-data"))});
+    EXPECT_TRUE(report.waitForFinished(60000));
+    return QString::fromUtf8(report.readAllStandardOutput());
+}
+
+QString pageValue(const QString& page, const QString& title) {
+    const QRegularExpression cell(QRegularExpression::escape(title) +
+                                  QStringLiteral("</th><td[^>]*>([^<]*)<"));
+    return cell.match(page).captured(1).trimmed();
+}
+
+class RegionalTest : public MainWindowTest {
+protected:
+    void TearDown() override {
+        if (m_saved.isNull())
+            qunsetenv("LC_ALL");
+        else
+            qputenv("LC_ALL", m_saved);
+        QLocale::setDefault(m_savedLocale);
+        setRegional(m_savedRegional);
+        MainWindowTest::TearDown();
+    }
+    QByteArray m_saved = qgetenv("LC_ALL");
+    QLocale m_savedLocale;
+    RegionalFormat m_savedRegional = regional();
+};
+
+TEST_F(RegionalTest, TheWindowAndVdxreportWriteNumbersAlikeUnderEachLocale) {
+    writeFilterSet();
+    writeLog("pack.log",
+             {"--- Time: 2004-12-05 12:34:56", " TCP 192.168.0.2 1025 10.0.0.1 80 1234567 7654321", ""});
+    const QString log = QString::fromStdString((m_dir / "pack.log").string());
+    struct Case {
+        const char* locale;
+        const char* received; // as both print it
+        const char* cost;
+        const char* month; // the pickers' December
+    };
+    const Case cases[] = {
+        {"C", "7\u00A0654\u00A0321", "0,00", "дек."},
+        {"C.UTF-8", "7\u00A0654\u00A0321", "0,00", "дек."},
+        {"POSIX", "7\u00A0654\u00A0321", "0,00", "дек."},
+        {"ru_RU.UTF-8", "7\u00A0654\u00A0321", "0,00", "дек."},
+        {"en_US.UTF-8", "7,654,321", "0.00", "Dec"},
+        {"de_DE.UTF-8", "7.654.321", "0,00", "Dez."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        qputenv("LC_ALL", c.locale);
+        useDisplayLocale();
+        MainWindow w(paths());
+        w.show();
+        w.addSingleFileSet(log.toStdString());
+        w.setPeriod(encodeDate(2004, 12, 5), encodeDate(2004, 12, 5));
+        QTest::mouseClick(child<QPushButton>(w, "sbAnaliz"), Qt::LeftButton);
+        const QString page = reportPage(log, QString::fromLatin1(c.locale));
+        EXPECT_EQ(child<QLabel>(w, "lRecv")->text().toStdString(), c.received);
+        EXPECT_EQ(pageValue(page, QStringLiteral("Всего принято -")).toStdString(), c.received);
+        EXPECT_EQ(child<QLineEdit>(w, "ePrice")->text().toStdString(), c.cost);
+        EXPECT_EQ(pageValue(page, QStringLiteral("Всего по отчету:")).toStdString(), c.cost);
+        EXPECT_TRUE(child<QDateEdit>(w, "dtpBegin")->text().contains(QString::fromUtf8(c.month)))
+            << child<QDateEdit>(w, "dtpBegin")->text().toStdString();
+        EXPECT_TRUE(w.close());
+    }
+}
+
+TEST(RegionalRule, TheUsersLocaleOrRussianUnderThePlainOne) {
+    struct Case {
+        const char *lcAll, *lcNumeric, *lang;
+        const char* name;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "ru_RU"},
+        {"", "", "", "ru_RU"},
+        {"C", nullptr, "en_US.UTF-8", "ru_RU"}, // LC_ALL decides
+        {"C.UTF-8", nullptr, nullptr, "ru_RU"},
+        {"POSIX", nullptr, nullptr, "ru_RU"},
+        {nullptr, "de_DE.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}, // numbers follow LC_NUMERIC
+        {nullptr, nullptr, "en_GB.UTF-8", "en_GB.UTF-8"},
+        {"", nullptr, "C", "ru_RU"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(displayLocaleName(c.lcAll, c.lcNumeric, c.lang), c.name)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcNumeric ? c.lcNumeric : "-") << " "
+            << (c.lang ? c.lang : "-");
+
+    // The separators come from the locale; the rest is the programs' own whatever the locale.
+    const RegionalFormat russian = russianRegional();
+    EXPECT_EQ(regionalFor("ru_RU"), programRegional(russian.groupSeparator, russian.decimalSeparator));
+    EXPECT_EQ(regionalFor("en_US.UTF-8"), programRegional(",", "."));
+    EXPECT_EQ(regionalFor("de_DE.UTF-8"), programRegional(".", ","));
 }
 
 } // namespace
