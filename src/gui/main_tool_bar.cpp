@@ -141,6 +141,8 @@ void MainToolBar::setBusy(bool busy) {
     sbAnaliz->setIcon(style()->standardIcon(busy ? QStyle::SP_BrowserStop : QStyle::SP_MediaPlay));
     sbClear->setEnabled(!busy);
     sbOpt->setEnabled(!busy);
+    // The download would replace the logs the run reads: it waits for the run's end.
+    sbFTP->setEnabled(!busy);
 }
 
 void MainToolBar::showStopRequested() {

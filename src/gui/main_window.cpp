@@ -17,6 +17,7 @@
 #include "summary_grid.h"
 #include "totals_bar.h"
 #include "traffic_panel.h"
+#include "window_feedback.h"
 #include "window_slider.h"
 
 #include <QAction>

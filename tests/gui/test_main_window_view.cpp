@@ -406,7 +406,7 @@ TEST_F(WindowLookTest, ARunClearsTheLastResultsAtItsStartAndDisablesWhatDoesNoth
             seen[name] =
                 name == std::string("ePrice") ? child<QLineEdit>(name)->text().toStdString() : text(name);
         for (const char* name :
-             {"sbClear", "sbOpt", "sbReCalc", "sbCopy2Clip", "lClearFilter", "CaseLog", "sbAnaliz"})
+             {"sbClear", "sbOpt", "sbFTP", "sbReCalc", "sbCopy2Clip", "lClearFilter", "CaseLog", "sbAnaliz"})
             enabled[name] = child<QWidget>(name)->isEnabled();
         summaryRowsShown = 0;
         for (int r = 0; r < rows("dbgSRC"); ++r)
@@ -419,11 +419,12 @@ TEST_F(WindowLookTest, ARunClearsTheLastResultsAtItsStartAndDisablesWhatDoesNoth
     EXPECT_EQ(seen, cleared);
     EXPECT_EQ(summaryRowsShown, 0) << "the summary rows of the last run are gone";
     const std::map<std::string, bool> busyState = {
-        {"sbClear", false},      {"sbOpt", false},   {"sbReCalc", false}, {"sbCopy2Clip", false},
-        {"lClearFilter", false}, {"CaseLog", false}, {"sbAnaliz", true}};
+        {"sbClear", false},     {"sbOpt", false},        {"sbFTP", false},   {"sbReCalc", false},
+        {"sbCopy2Clip", false}, {"lClearFilter", false}, {"CaseLog", false}, {"sbAnaliz", true}};
     EXPECT_EQ(enabled, busyState);
     EXPECT_EQ(text("lRecv"), "2\u00A0100");
-    for (const char* name : {"sbClear", "sbOpt", "sbReCalc", "sbCopy2Clip", "lClearFilter", "CaseLog"})
+    for (const char* name :
+         {"sbClear", "sbOpt", "sbFTP", "sbReCalc", "sbCopy2Clip", "lClearFilter", "CaseLog"})
         EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name << " after the run";
 }
 
