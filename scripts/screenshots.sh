@@ -23,7 +23,7 @@ fi
 
 # The programs in a scratch folder of their own, so that their settings and data are the demo's.
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+trap 'cat "$WORK/stderr.txt" 2>/dev/null | grep -v XDG_RUNTIME || true; rm -rf "$WORK"' EXIT
 cp "$BIN/vdxanalyzer" "$BIN/vdxreport" "$BIN/vdxAnalyzer.html" "$WORK/"
 "$WORK/vdxreport" --add-filter "Демо: последние 30 дней" --path "$DEMO" --mask 'pack%Y%m%d.txt' \
     --host-path "$DEMO" --host-mask 'http%Y%m%d.txt' >/dev/null
@@ -41,7 +41,7 @@ shot() {
     shift 2
     xvfb-run -a -s "-screen 0 ${size}x24" bash -c '
         work=$1; out=$2; cd "$3"; shift 3
-        "$work/vdxanalyzer" >/dev/null 2>&1 & pid=$!
+        "$work/vdxanalyzer" >/dev/null 2>>"$work/stderr.txt" & pid=$!
         for _ in $(seq 50); do WIN=$(xdotool search --name "^Vardex" 2>/dev/null | head -1) && [[ -n $WIN ]] && break; sleep 0.2; done
         sleep 1
         xdotool mousemove 500 300 click 1
