@@ -106,20 +106,19 @@ AboutDialog::AboutDialog(const AboutFacts& facts, QWidget* parent) : QDialog(par
     fact("Автор:", text(facts.author, "aboutAuthor"));
     fact("Данные:", text(facts.dataFolder, "aboutDataFolder"));
     fact("Настройки:", text(facts.settingsFile, "aboutSettingsFile"));
-    if (!facts.homePage.isEmpty()) {
-        m_homePage = new LinkLabel(facts.homePage.toDisplayString());
-        m_homePage->setObjectName(QStringLiteral("aboutHomePage"));
-        setHint(m_homePage, m_homePage->text());
-        connect(m_homePage, &LinkLabel::clicked, this, [this] { openAddress(this, m_facts.homePage); });
-        fact("Home Page:", m_homePage);
-    }
-    if (!facts.mail.isEmpty()) {
-        m_mail = new LinkLabel(facts.mail.path());
-        m_mail->setObjectName(QStringLiteral("aboutMail"));
-        setHint(m_mail, m_mail->text());
-        connect(m_mail, &LinkLabel::clicked, this, [this] { openAddress(this, m_facts.mail); });
-        fact("E-Mail:", m_mail);
-    }
+    // An address shows as a link that opens it; a build that names none shows no row for it.
+    const auto link = [&](const char* title, const QUrl& url, const QString& shown,
+                          const char* name) -> LinkLabel* {
+        if (url.isEmpty()) return nullptr;
+        auto* label = new LinkLabel(shown);
+        label->setObjectName(QString::fromLatin1(name));
+        setHint(label, shown);
+        connect(label, &LinkLabel::clicked, this, [this, url] { openAddress(this, url); });
+        fact(title, label);
+        return label;
+    };
+    m_homePage = link("Home Page:", facts.homePage, facts.homePage.toDisplayString(), "aboutHomePage");
+    m_mail = link("E-Mail:", facts.mail, facts.mail.path(), "aboutMail");
 
     auto* column = new QVBoxLayout;
     column->addWidget(title);

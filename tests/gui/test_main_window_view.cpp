@@ -76,6 +76,15 @@ protected:
         return *m_window;
     }
     void analyse() { QTest::mouseClick(child<QPushButton>("sbAnaliz"), Qt::LeftButton); }
+    /// The copy button, and "OK" in the dialog it asks with.
+    void copyWithTheDialogsChoices() {
+        QTimer::singleShot(0, [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<CopyDialog*>(top); dialog && dialog->isVisible())
+                    QTest::mouseClick(dialog->findChild<QPushButton*>("sbOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QToolButton>("sbCopy2Clip"), Qt::LeftButton);
+    }
 
     template <typename T> T* child(const char* name) { return test::namedChild<T>(window(), name); }
     std::string text(const char* label) { return child<QLabel>(label)->text().toStdString(); }
@@ -260,12 +269,7 @@ TEST_F(WindowViewTest, RulesWindowUseBoxHidesMatchedRecords) {
 TEST_F(WindowViewTest, CopyPutsTheReportOnTheClipboard) {
     analyse();
     QApplication::clipboard()->clear();
-    QTimer::singleShot(0, [] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<CopyDialog*>(top); dialog && dialog->isVisible())
-                QTest::mouseClick(dialog->findChild<QPushButton*>("sbOk"), Qt::LeftButton);
-    });
-    QTest::mouseClick(child<QToolButton>("sbCopy2Clip"), Qt::LeftButton);
+    copyWithTheDialogsChoices();
     const QString report = QApplication::clipboard()->text();
     EXPECT_TRUE(report.startsWith(QStringLiteral("Period:\twith 00:00\tbefore 24:00\r\n\r\nIP Src")))
         << report.toStdString();
@@ -275,12 +279,7 @@ TEST_F(WindowViewTest, CopyPutsTheReportOnTheClipboard) {
 }
 
 TEST_F(WindowViewTest, CopyBeforeAnyAnalysisOnlySaysThereIsNothing) {
-    QTimer::singleShot(0, [] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<CopyDialog*>(top); dialog && dialog->isVisible())
-                QTest::mouseClick(dialog->findChild<QPushButton*>("sbOk"), Qt::LeftButton);
-    });
-    QTest::mouseClick(child<QToolButton>("sbCopy2Clip"), Qt::LeftButton);
+    copyWithTheDialogsChoices();
     EXPECT_EQ(text("statusText"), "Нет данных для копирования!");
 }
 
@@ -505,12 +504,7 @@ TEST_F(WindowLookTest, AfterACopyTheReadOutsStillShowTheGridsCurrentRow) {
     QTest::mouseClick(dst->viewport(), Qt::LeftButton, {},
                       dst->visualRect(dst->model()->index(row, 0)).center());
     ASSERT_EQ(text("lSum"), QString::fromStdString(sum).trimmed().toStdString());
-    QTimer::singleShot(0, [] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<CopyDialog*>(top); dialog && dialog->isVisible())
-                QTest::mouseClick(dialog->findChild<QPushButton*>("sbOk"), Qt::LeftButton);
-    });
-    QTest::mouseClick(child<QToolButton>("sbCopy2Clip"), Qt::LeftButton);
+    copyWithTheDialogsChoices();
     EXPECT_EQ(text("statusText"), "Отчет скопирован в буфер обмена!");
     EXPECT_EQ(dst->currentIndex().row(), row);
     EXPECT_EQ(text("lSum"), QString::fromStdString(sum).trimmed().toStdString());
