@@ -3,8 +3,8 @@
 # with the keyboard and the mouse (xdotool) over the demo logs of the last 30 days and grabs the
 # screen (ImageMagick's import). Pictures: the window at 802x600 and at 1280x900 after a one-day
 # and a 30-day analysis, the chart with its values, the file chooser of "Выбор", the help window;
-# then the dialogs (every page of the options dialog too) and the rules window as the widget tests
-# draw them.
+# then the dialogs (every page of the options dialog too), the rules window and the window during
+# an FTP download, drawn from the widgets by vdxshots.
 # Usage: scripts/screenshots.sh [OUTDIR]   (default build/shots; needs xvfb xauth xdotool imagemagick)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -69,7 +69,6 @@ shot main-1280-30days 1280x900 "$LAST30" "$ANALYSE"
 convert "$OUT/main-1280-30days.png" -crop 980x162+300+664 +repage "$OUT/chart-values.png"
 shot help 1280x900 'xdotool key F1; sleep 1.5'
 
-# The dialogs and the rules window, drawn by the widget tests on the same kind of screen.
-VDX_SCREENSHOT_DIR=$OUT VDX_SCREENSHOT_LOGS=$DEMO QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN/gui_tests" --gtest_filter='Screenshots.*' >/dev/null
+# The dialogs, the rules window and a download, drawn by vdxshots on the same kind of screen.
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN/vdxshots" "$OUT" "$DEMO"
 ls -l "$OUT"

@@ -1,5 +1,6 @@
-// Pictures of the window as a user sees it, taken only when VDX_SCREENSHOT_DIR names a folder
-// (scripts/screenshots.sh runs this under a virtual X server over the demo logs).
+// vdxshots OUTDIR LOGDIR: pictures of the dialogs, the rules window and the window during a
+// download, drawn from the widgets themselves over the demo logs in LOGDIR. scripts/screenshots.sh
+// runs it under a virtual X server next to its pictures of the real program.
 
 #include "chart_panel.h"
 #include "main_window.h"
@@ -8,6 +9,7 @@
 
 #include "config/app_paths.h"
 #include "config/settings.h"
+#include "present/regional.h"
 #include "support/ftp_test_server.h"
 #include "tables/datetime.h"
 
@@ -20,8 +22,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +33,18 @@ using namespace vdx;
 
 namespace {
 
+QString g_shotDir;
+std::string g_logs;
+
 QString shotDir() {
-    return qEnvironmentVariable("VDX_SCREENSHOT_DIR");
+    return g_shotDir;
+}
+
+// A picture that cannot be taken as planned ends the program with the reason.
+void require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "vdxshots: %s\n", what);
+    std::exit(1);
 }
 
 void save(QWidget& w, const QString& name) {
@@ -40,10 +52,8 @@ void save(QWidget& w, const QString& name) {
     w.grab().save(shotDir() + "/" + name);
 }
 
-TEST(Screenshots, MainWindowAfterDemoAnalysis) {
-    if (shotDir().isEmpty()) GTEST_SKIP() << "VDX_SCREENSHOT_DIR not set";
-    const std::string logs = qEnvironmentVariable("VDX_SCREENSHOT_LOGS").toStdString();
-    ASSERT_FALSE(logs.empty()) << "VDX_SCREENSHOT_LOGS names the demo log folder";
+void mainWindowAfterDemoAnalysis() {
+    const std::string& logs = g_logs;
     const fs::path dir = fs::temp_directory_path() / ("vdx_shots_" + std::to_string(::getpid()));
     fs::create_directories(dir / "data");
     {
@@ -65,7 +75,7 @@ TEST(Screenshots, MainWindowAfterDemoAnalysis) {
     const DateTime today = localToday();
     w.setPeriod(today - 6, today);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    require(QTest::qWaitForWindowExposed(&w), "the main window did not show");
     w.findChild<QPushButton*>("sbAnaliz")->click();
     // Largest destinations first, as a first click on "Принято" sorts them.
     QHeaderView* header = w.findChild<QTableView*>("dbgDST")->horizontalHeader();
@@ -89,7 +99,7 @@ TEST(Screenshots, MainWindowAfterDemoAnalysis) {
     save(w, "main-minimum.png");
 
     w.rulesWindow()->show();
-    QTest::qWaitForWindowExposed(w.rulesWindow());
+    require(QTest::qWaitForWindowExposed(w.rulesWindow()), "the rules window did not show");
     save(*w.rulesWindow(), "rules-window.png");
     w.rulesWindow()->hide();
 
@@ -97,7 +107,7 @@ TEST(Screenshots, MainWindowAfterDemoAnalysis) {
         for (QDialog* dialog : w.findChildren<QDialog*>())
             if (QString::fromLatin1(dialog->metaObject()->className()) == QLatin1String(name)) {
                 dialog->show();
-                QTest::qWaitForWindowExposed(dialog);
+                require(QTest::qWaitForWindowExposed(dialog), "a dialog did not show");
                 save(*dialog, QString::fromLatin1(name).mid(5).toLower() + ".png");
                 dialog->hide();
             }
@@ -106,8 +116,7 @@ TEST(Screenshots, MainWindowAfterDemoAnalysis) {
     fs::remove_all(dir);
 }
 
-TEST(Screenshots, EveryPageOfTheOptionsDialog) {
-    if (shotDir().isEmpty()) GTEST_SKIP() << "VDX_SCREENSHOT_DIR not set";
+void everyPageOfTheOptionsDialog() {
     const fs::path dir = fs::temp_directory_path() / ("vdx_optshots_" + std::to_string(::getpid()));
     fs::create_directories(dir / "data");
     {
@@ -118,7 +127,7 @@ TEST(Screenshots, EveryPageOfTheOptionsDialog) {
     }
     MainWindow w(AppPaths{(dir / "data").string(), (dir / "vdxAnalyzer.ini").string()});
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    require(QTest::qWaitForWindowExposed(&w), "the main window did not show");
     // Two filter sets, the first with a night and a day price; a hand-made and a learned host name.
     Workspace& ws = w.workspace();
     ws.mFilter.appendRow({Cell::text("Office"),
@@ -152,7 +161,7 @@ TEST(Screenshots, EveryPageOfTheOptionsDialog) {
 
     OptionsDialog& options = *w.optionsDialog();
     options.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+    require(QTest::qWaitForWindowExposed(&options), "the options dialog did not show");
     static const char* const kNames[] = {"general", "vardex", "rules", "ftp", "hosts", "chart", "prices"};
     for (int page = 0; page < 7; ++page) {
         options.setPage(OptionsDialog::Page(page));
@@ -164,10 +173,8 @@ TEST(Screenshots, EveryPageOfTheOptionsDialog) {
 }
 
 // The window while the logs of the last week arrive from an FTP server that serves the demo logs.
-TEST(Screenshots, MainWindowDuringFtpDownload) {
-    if (shotDir().isEmpty()) GTEST_SKIP() << "VDX_SCREENSHOT_DIR not set";
-    const std::string logs = qEnvironmentVariable("VDX_SCREENSHOT_LOGS").toStdString();
-    ASSERT_FALSE(logs.empty()) << "VDX_SCREENSHOT_LOGS names the demo log folder";
+void mainWindowDuringFtpDownload() {
+    const std::string& logs = g_logs;
     const fs::path dir = fs::temp_directory_path() / ("vdx_ftp_shot_" + std::to_string(::getpid()));
     fs::create_directories(dir / "data");
     // The server's root holds the log folder, which is the sets' remote folder.
@@ -196,7 +203,7 @@ TEST(Screenshots, MainWindowDuringFtpDownload) {
     const DateTime today = localToday();
     w.setPeriod(today - 6, today);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    require(QTest::qWaitForWindowExposed(&w), "the main window did not show");
     // Halfway through the fourth day's file of the first set.
     auto* step = w.findChild<QProgressBar*>("PB");
     auto* days = w.findChild<QProgressBar*>("PB1");
@@ -207,9 +214,24 @@ TEST(Screenshots, MainWindowDuringFtpDownload) {
         w.grab().save(shotDir() + "/main-ftp.png");
     });
     w.findChild<QPushButton*>("sbFTP")->click();
-    EXPECT_TRUE(taken);
+    require(taken, "the download ended before its picture was taken");
     w.close();
     fs::remove_all(dir);
 }
 
 } // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: vdxshots OUTDIR LOGDIR\n");
+        return 2;
+    }
+    g_shotDir = QString::fromLocal8Bit(argv[1]);
+    g_logs = argv[2];
+    useDisplayLocale();
+    mainWindowAfterDemoAnalysis();
+    everyPageOfTheOptionsDialog();
+    mainWindowDuringFtpDownload();
+    return 0;
+}
