@@ -127,6 +127,11 @@ int main(int argc, char** argv) {
     feedback.finish();
 
     std::fwrite(out.text.data(), 1, out.text.size(), stdout);
-    if (!out.errorText.empty()) std::fprintf(stderr, "vdxreport: %s\n", out.errorText.c_str());
+    // Failure texts may hold any byte a file held, a NUL included.
+    if (!out.errorText.empty()) {
+        std::fputs("vdxreport: ", stderr);
+        std::fwrite(out.errorText.data(), 1, out.errorText.size(), stderr);
+        std::fputc('\n', stderr);
+    }
     return out.exitCode;
 }

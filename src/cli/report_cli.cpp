@@ -2,6 +2,7 @@
 
 #include "config/app_paths.h"
 #include "config/filter_sets.h"
+#include "config/folder_lock.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "config/table_file.h"
@@ -529,9 +530,10 @@ bool selectFilterSet(RecordTable& filters, const std::string& wanted) {
     return false;
 }
 
-std::optional<std::string> saveFilterSets(TableFileStore& store, const AppPaths& paths, Workspace& ws) {
-    if (auto failure = ensureDataFolder(paths)) return failure;
-    return store.saveTable(ws.mFilter);
+// Commands that change the stored tables. They hold the data folder's lock from loading the
+// tables to saving them, so that runs in parallel see each other's rows and lose none.
+bool changesStoredTables(Command command) {
+    return command == Command::Import || command == Command::AddFilter;
 }
 
 // The download of the stored sets with a remote folder (or of the one set named) from the server
@@ -662,10 +664,26 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
     // A run over logs named on the command line reads no stored data unless asked to.
     const bool useStore =
         o.storedFilterSet || o.command != Command::Analyse || !o.dataDir.empty() || !o.iniFile.empty();
+    std::optional<FolderLock> dataLock;
+    if (changesStoredTables(o.command)) {
+        if (auto failure = ensureDataFolder(paths)) {
+            out.exitCode = 1;
+            out.errorText += *failure;
+            return out;
+        }
+        dataLock.emplace(holdFolder(paths.dataDir, [&] {
+            feedback.showStatus("Папка данных занята другой программой; ожидание...");
+        }));
+        if (!dataLock->held()) {
+            out.exitCode = 1;
+            out.errorText += dataLock->failure();
+            return out;
+        }
+    }
     if (useStore) {
         for (RecordTable* table : {&ws.mResolv, &ws.mFilter, &ws.mPrice})
             if (auto message = store.openTable(*table)) out.errorText += *message + "\n";
-        ini.load(paths.iniFile);
+        if (auto message = ini.load(paths.iniFile)) out.errorText += *message + "\n";
         readSettings(ini, settings, &ws.mFilter, &ws.mResolv);
         ws.filterSets.initIdCounter();
         ws.hostNames.setAddrFromHttp(settings.AddrFromHTTP);
@@ -683,7 +701,9 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
             out.errorText += imported.error;
             return out;
         }
-        if (auto failure = saveFilterSets(store, paths, ws)) {
+        // A file that was read in part, or that another program changed, is not saved over: the
+        // run fails naming it.
+        if (auto failure = store.saveTable(ws.mFilter)) {
             out.exitCode = 1;
             out.errorText += *failure;
             return out;
@@ -697,7 +717,7 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
                 out.text += "Локальная сеть: " + lat + "\n";
             } catch (const std::exception& e) {
                 out.exitCode = 1;
-                out.errorText += e.what();
+                out.errorText += failureText(e);
             }
         }
         return out;
@@ -718,11 +738,11 @@ RunOutput runReport(const Options& o, Feedback& feedback) {
         } catch (const StoreError& e) {
             ws.mFilter.cancelRow();
             out.exitCode = 1;
-            out.errorText += e.what();
+            out.errorText += e.text();
             return out;
         }
         const int64_t id = ws.mFilter.asInt(FilterField::ID);
-        if (auto failure = saveFilterSets(store, paths, ws)) {
+        if (auto failure = store.saveTable(ws.mFilter)) {
             out.exitCode = 1;
             out.errorText += *failure;
             return out;

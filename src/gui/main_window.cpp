@@ -51,6 +51,8 @@ MainWindow::MainWindow(const AppPaths& paths, QWidget* parent)
     setMinimumSize(700, 350);
     resize(802, 600);
     m_hints = new HintSwitch(this);
+    // A table file read in part is kept as it was read before the table is saved over it.
+    m_store.setPartialFilePolicy(TableFileStore::PartialFilePolicy::KeepCopy);
     loadStoredData();
     m_ws.rules.load(m_settings);
 
@@ -204,13 +206,13 @@ void MainWindow::loadStoredData() {
     // filled from the old sections of the settings file.
     for (RecordTable* table : {&m_ws.mResolv, &m_ws.mFilter})
         if (auto message = m_store.openTable(*table)) m_startMessages << QString::fromStdString(*message);
-    m_ini.load(m_paths.iniFile);
+    if (auto message = m_ini.load(m_paths.iniFile)) m_startMessages << QString::fromStdString(*message);
     const bool writeDue = readSettings(m_ini, m_settings, &m_ws.mFilter, &m_ws.mResolv);
     if (writeDue) {
         try {
             writeIniFile(m_ini, m_settings);
         } catch (const std::exception& e) {
-            m_startMessages << QString::fromUtf8(e.what());
+            m_startMessages << QString::fromStdString(failureText(e));
         }
     }
     m_ws.mFilter.moveFirst();
@@ -334,7 +336,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // The table files are written once; a failed save keeps the window open so that nothing is lost.
-    if (auto failure = m_store.saveOnExit(m_ws.mFilter, m_ws.mResolv, m_ws.mPrice)) {
+    // A file another program changed meanwhile is left alone unless this window changed the table
+    // too and the user agrees to replace it.
+    const auto replace = [this](const std::string& question) {
+        return QMessageBox::question(this, QStringLiteral("Внимание!"), QString::fromStdString(question),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
+    if (auto failure = m_store.saveOnExit(m_ws.mFilter, m_ws.mResolv, m_ws.mPrice, replace)) {
         QMessageBox::critical(this, QStringLiteral("Ошибка!"), QString::fromStdString(*failure));
         event->ignore();
         return;

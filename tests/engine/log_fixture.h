@@ -17,14 +17,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,6 +69,32 @@ inline std::string readFileBytes(const fs::path& path) {
 inline void writeFileBytes(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// Things at a path that are no file to read, each made by make(path), with the reason a reader
+// gives for refusing it.
+struct Unreadable {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::string reason;
+};
+
+inline std::vector<Unreadable> unreadableThings(uint64_t sizeLimit) {
+    return {
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, "Это не обычный файл."},
+        // A FIFO would make a reader wait forever for a writer.
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "Это не обычный файл."},
+        {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         "Это не обычный файл."},
+        // Sparse: the size counts, not the blocks.
+        {"too large",
+         [sizeLimit](const std::string& p) {
+             writeFileBytes(p, "");
+             fs::resize_file(p, sizeLimit + 1);
+         },
+         "Файл больше допустимого размера (" + std::to_string(sizeLimit) + " байт)."},
+    };
 }
 
 // Writes the lines, each ended by CR LF, creating missing folders on the way.
@@ -189,7 +218,7 @@ template <typename Action> std::string runFailureOf(Action action) {
     try {
         action();
     } catch (const RunFailure& e) {
-        return e.what();
+        return e.text();
     }
     return "(no failure)";
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +93,44 @@ TEST_F(FilterSetsTest, NewSetsGetConsecutiveIdsAboveTheHighestEvenAfterDeletions
     filters.appendRow(filterRow("zero", 0));
     makeCurrent(10);
     EXPECT_EQ(filters.asText(FilterField::Name), "zero");
+}
+
+struct LoadedIds {
+    const char* name;
+    std::vector<std::optional<int64_t>> loaded; // in storing order; none: empty
+    std::vector<int64_t> settled;
+};
+
+TEST_F(FilterSetsTest, LoadedRowsKeepTheirIdsAndTheOthersGetFreshOnesAboveTheHighest) {
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    const LoadedIds cases[] = {
+        // The price periods of the set with ID 1 stay with it.
+        {"empty before an explicit one", {std::nullopt, 1}, {2, 1}},
+        {"zeros", {0, 0, 5}, {6, 7, 5}},
+        {"repeated", {3, 3, 3}, {3, 4, 5}},
+        {"repeated after a fresh one", {std::nullopt, 1, 1}, {2, 1, 3}},
+        {"negative", {-1, std::nullopt}, {-1, 1}},
+        {"largest 32-bit", {kMax, std::nullopt, 1}, {kMax, 2, 1}},
+    };
+    for (const LoadedIds& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordTable loaded(filterSchema());
+        FilterSets loadedSets(loaded, prices);
+        loaded.open();
+        loadedSets.installHooks();
+        {
+            RecordTable::BulkLoad bulk(loaded);
+            for (const auto& id : c.loaded)
+                loaded.appendRow(filterRow("set", id));
+            EXPECT_EQ(bulk.finish(), 0u) << "no row is lost for its ID";
+        }
+        std::vector<int64_t> ids;
+        for (RowId r = 0; r < loaded.storedRows(); ++r)
+            ids.push_back(loaded.intAt(r, FilterField::ID));
+        EXPECT_EQ(ids, c.settled);
+        // A set added by hand afterwards goes above them all.
+        EXPECT_EQ(loadedSets.idCounter(), *std::max_element(c.settled.begin(), c.settled.end()));
+    }
 }
 
 TEST_F(FilterSetsTest, CounterOfAnEmptyTableStartsNewSetsAtOne) {

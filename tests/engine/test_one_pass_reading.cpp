@@ -31,7 +31,7 @@ Outcome readWith(bool onePass, const std::string& path) {
     try {
         parseTrafficLog(path, ws.state, feedback);
     } catch (const std::exception& e) {
-        out.failure = e.what();
+        out.failure = failureText(e);
     }
     for (RowId r = 0; r < ws.mLog.storedRows(); ++r) {
         std::string row;

@@ -71,7 +71,7 @@ std::string storeFailure(const std::function<void()>& action) {
     try {
         action();
     } catch (const StoreError& e) {
-        return e.what();
+        return e.text();
     }
     return "(no failure)";
 }

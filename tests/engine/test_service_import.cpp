@@ -1,4 +1,5 @@
 #include "config/filter_sets.h"
+#include "log_fixture.h"
 #include "tables/codepage.h"
 #include "tables/schemas.h"
 
@@ -285,10 +286,18 @@ TEST_F(ServiceImportTest, ElementWhereTextIsReadEndsTheImportAndKeepsEarlierSets
 TEST_F(ServiceImportTest, FileThatCannotBeOpenedNamesTheSystemError) {
     const ImportResult missing = importServiceConfiguration(folder.file("absent.vdf"), filters, lat);
     EXPECT_EQ(missing.error, std::string(import_text::kCannotOpen) + std::to_string(ENOENT) + ")");
-
-    const ImportResult folderPath = importServiceConfiguration(folder.file(""), filters, lat);
-    EXPECT_EQ(folderPath.error, std::string(import_text::kCannotOpen) + std::to_string(EISDIR) + ")");
     EXPECT_EQ(filters.storedRows(), 0u);
+}
+
+TEST_F(ServiceImportTest, OnlyARegularFileOfBoundedSizeIsRead) {
+    for (const Unreadable& c : unreadableThings(kMaxImportBytes)) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(std::string("config-") + c.name);
+        c.make(path);
+        EXPECT_EQ(importServiceConfiguration(path, filters, lat).error,
+                  std::string(import_text::kCannotOpen) + path + ": " + c.reason + ")");
+        EXPECT_EQ(filters.storedRows(), 0u);
+    }
 }
 
 TEST_F(ServiceImportTest, ImportingTheSameFileAgainAddsItsSetsAgain) {

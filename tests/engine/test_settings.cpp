@@ -1,3 +1,4 @@
+#include "config/filter_sets.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "log_fixture.h"
@@ -63,11 +64,8 @@ protected:
 
         filters.open();
         resolv.open();
-        // New filter-set IDs: one above the last handed out, as the filter-set table does.
-        filters.setBeforeStore([this](RecordTable& t) {
-            if (t.isNull(FilterField::ID) || t.asInt(FilterField::ID) == 0)
-                t.setField(FilterField::ID, Cell::integer(++lastFilterId));
-        });
+        // The filter-set table's own rules give the IDs.
+        filterSets.installHooks();
     }
     void TearDown() override {
         std::error_code ec;
@@ -95,7 +93,8 @@ protected:
     IniFile ini;
     RecordTable filters{filterSchema()};
     RecordTable resolv{resolvSchema()};
-    int lastFilterId = 0;
+    RecordTable prices{priceSchema()};
+    FilterSets filterSets{filters, prices};
 };
 
 TEST_F(SettingsTest, WithoutAFileEveryOptionHasItsDefault) {
@@ -392,11 +391,11 @@ TEST_F(SettingsTest, OldFilterSectionFillsAnEmptyFilterTableOnce) {
     EXPECT_EQ(filters.textAt(office, FilterField::HostPath), "C:\\Hosts");
     EXPECT_EQ(filters.textAt(office, FilterField::HostDB), "host1");
     EXPECT_EQ(filters.textAt(office, FilterField::rPath), "/office");
-    EXPECT_EQ(filters.intAt(office, FilterField::ID), 1); // an ID of 0 gets a new one
+    EXPECT_EQ(filters.intAt(office, FilterField::ID), 8); // an ID of 0 gets one above the highest
     EXPECT_EQ(filters.textAt(lab, FilterField::Name), "Lab");
     EXPECT_EQ(filters.intAt(lab, FilterField::ID), 7);
     ASSERT_TRUE(filters.hasCurrent());
-    EXPECT_EQ(filters.currentRow(), office);
+    EXPECT_EQ(filters.currentRow(), lab) << "the first set in ID order is current";
 
     writeIniFile(ini, s);
     IniFile back;
@@ -405,6 +404,17 @@ TEST_F(SettingsTest, OldFilterSectionFillsAnEmptyFilterTableOnce) {
     EXPECT_FALSE(back.hasKey("Main", "FTPPath1"));
     EXPECT_FALSE(back.hasKey("Main", "FTPPath2"));
     EXPECT_TRUE(back.hasKey("Main", "FTPPath4"));
+}
+
+TEST_F(SettingsTest, OldFilterSectionLosesNoSetForItsId) {
+    writeBytes("[Filters]\r\nFilterName1=a\r\nId1=0\r\nFilterName2=b\r\nId2=1\r\n"
+               "FilterName3=c\r\nId3=1\r\nFilterName4=d\r\n");
+    Settings s;
+    readFromFile(s);
+    std::vector<std::pair<std::string, int64_t>> sets;
+    for (RowId r = 0; r < filters.storedRows(); ++r)
+        sets.emplace_back(filters.textAt(r, FilterField::Name), filters.intAt(r, FilterField::ID));
+    EXPECT_EQ(sets, (std::vector<std::pair<std::string, int64_t>>{{"a", 2}, {"b", 1}, {"c", 3}, {"d", 4}}));
 }
 
 TEST_F(SettingsTest, OldFilterSectionLeavesAFilledTableAlone) {

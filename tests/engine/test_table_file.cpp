@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,11 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace vdx::test {
 namespace {
@@ -515,14 +521,16 @@ TEST(TableFileReading, AMissingFileGivesAnEmptyTableAndNoMessage) {
     EXPECT_EQ(table->storedRows(), 0u);
 }
 
-TEST(TableFileReading, AFileThatCannotBeReadIsReported) {
-    ScratchFolder dir;
-    const std::string path = dir.file("filters.cs");
-    fs::create_directory(path);
-    auto table = openTable(filterSchema());
-    EXPECT_EQ(loadTableFile(*table, path),
-              "Не могу открыть файл \"" + path + "\". " + std::string(std::strerror(EISDIR)));
-    EXPECT_EQ(table->storedRows(), 0u);
+TEST(TableFileReading, OnlyARegularFileOfBoundedSizeIsRead) {
+    for (const Unreadable& c : unreadableThings(kMaxTableFileBytes)) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        const std::string path = dir.file("filters.cs");
+        c.make(path);
+        auto table = openTable(filterSchema());
+        EXPECT_EQ(loadTableFile(*table, path), "Не могу открыть файл \"" + path + "\". " + c.reason);
+        EXPECT_EQ(table->storedRows(), 0u);
+    }
 }
 
 TEST(TableFileReading, AValueThatDoesNotConvertEndsTheFile) {
@@ -601,12 +609,14 @@ TEST(TableFileReading, AValueThatDoesNotConvertEndsTheFile) {
 TEST(TableFileReading, ARowTheTableRefusesIsLeftOutAndTheRestIsRead) {
     ScratchFolder dir;
     auto table = openTable(resolvSchema());
+    // A name that is empty (two quotes) is as missing as no name at all.
     const std::string file = kResolvHeader + "\"1\",\"one\",\"False\",,\r\n"
                                              "\"2\",,\"False\",,\r\n"
                                              "\"3\",\"three\",\"False\",,\r\n"
-                                             "\"4\",,\"False\",,\r\n";
+                                             "\"4\",\"\",\"False\",,\r\n"
+                                             "\"5\",\"five\",\"False\",,\r\n";
     EXPECT_EQ(loadFrom(*table, dir, file), "Поле 'Имя хоста' должно иметь значение");
-    EXPECT_EQ(columnOf(*table, ResolvField::IP), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(columnOf(*table, ResolvField::IP), (std::vector<std::string>{"1", "3", "5"}));
 
     // A refused row followed by a value that ends the file: both are told.
     auto prices = openTable(priceSchema());
@@ -730,19 +740,32 @@ TEST(TableFileWriting, AFailedSaveLeavesTheTableFileAndItsBackupAsTheyWere) {
     const std::string path = dir.file("filters.cs");
     writeFileBytes(path, "old table file");
     writeFileBytes(dir.file("filters.~cs"), "old backup");
-    // A folder where the temporary file should go cannot be opened as a file, whoever runs the test.
-    fs::create_directory(dir.file("filters.$$$"));
-
     auto table = openTable(filterSchema());
     addRow(*table, {{FilterField::ID, Cell::integer(1)}});
-    EXPECT_EQ(saveTableFile(*table, path, true), "Не могу создать файл \"" + dir.file("filters.$$$") +
-                                                     "\". " + std::string(std::strerror(EISDIR)));
+
+    // The file-size limit fails the write of the temporary file, whoever runs the test.
+    {
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 16;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::optional<std::string> failure = saveTableFile(*table, path, true);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->starts_with("Ошибка записи в файл \"" + dir.file("filters.")));
+        EXPECT_TRUE(failure->ends_with(".$$$\". " + std::string(std::strerror(EFBIG)))) << *failure;
+    }
     EXPECT_EQ(readFileBytes(path), "old table file");
     EXPECT_EQ(readFileBytes(dir.file("filters.~cs")), "old backup");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+        << "no temporary file is left";
 
     const std::string missing = dir.file("gone") + "/filters.cs";
     EXPECT_EQ(saveTableFile(*table, missing, true), "Не могу создать файл \"" + dir.file("gone") +
-                                                        "/filters.$$$\". " +
+                                                        "/filters.XXXXXX.$$$\". " +
                                                         std::string(std::strerror(ENOENT)));
     EXPECT_FALSE(fs::exists(dir.file("gone")));
 }
@@ -785,7 +808,7 @@ protected:
 TEST_F(TableFileExit, WritesEveryTableOnceWithThePricesOfAllFilterSets) {
     TableFileStore store(dir.path());
     EXPECT_EQ(store.pathOf(filters.schema()), dir.path() + "/filters.cs");
-    EXPECT_EQ(store.saveOnExit(filters, hosts, prices), std::nullopt);
+    EXPECT_EQ(store.saveOnExit(filters, hosts, prices, {}), std::nullopt);
     EXPECT_EQ(readFileBytes(file("price.cs")), kPriceHeader + "\"1\",,,\"1\",\r\n\"2\",,,\"2\",\r\n");
     EXPECT_EQ(linesOf(readFileBytes(file("filters.cs"))).size(), 3u);
     EXPECT_EQ(linesOf(readFileBytes(file("resolv.cs"))).size(), 2u);
@@ -797,34 +820,36 @@ TEST_F(TableFileExit, WritesEveryTableOnceWithThePricesOfAllFilterSets) {
     // Later changes and later exits write nothing more.
     const std::string written = readFileBytes(file("filters.cs"));
     addRow(filters, {{FilterField::ID, Cell::integer(3)}, {FilterField::Name, Cell::text("three")}});
-    EXPECT_EQ(store.saveOnExit(filters, hosts, prices), std::nullopt);
+    EXPECT_EQ(store.saveOnExit(filters, hosts, prices, {}), std::nullopt);
     EXPECT_EQ(store.saveTable(filters), std::nullopt);
     EXPECT_EQ(readFileBytes(file("filters.cs")), written);
     EXPECT_FALSE(fs::exists(file("filters.~cs")));
 }
 
 TEST_F(TableFileExit, ARepeatedExitAfterAFailureRetriesOnlyWhatIsLeft) {
-    writeFileBytes(file("resolv.cs"), "old hosts");
     writeFileBytes(file("price.cs"), "old prices");
-    fs::create_directory(file("resolv.$$$")); // the host names cannot be written
+    fs::create_directory(file("resolv.cs")); // the host names cannot take the place of a folder
     TableFileStore store(dir.path());
 
-    EXPECT_EQ(store.saveOnExit(filters, hosts, prices),
-              "Не могу создать файл \"" + file("resolv.$$$") + "\". " + std::string(std::strerror(EISDIR)));
+    EXPECT_EQ(store.saveOnExit(filters, hosts, prices, {}),
+              "Ошибка записи в файл \"" + file("resolv.cs") + "\". " + std::string(std::strerror(EISDIR)));
     EXPECT_TRUE(store.isSaved(filters));
     EXPECT_FALSE(store.isSaved(hosts));
     EXPECT_FALSE(store.isSaved(prices));
-    EXPECT_EQ(readFileBytes(file("resolv.cs")), "old hosts");
+    EXPECT_TRUE(fs::is_directory(file("resolv.cs")));
     EXPECT_EQ(readFileBytes(file("price.cs")), "old prices"); // tables after the failed one wait
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().string().ends_with(".$$$")) << "temporary file left: " << entry.path();
     const std::string filtersWritten = readFileBytes(file("filters.cs"));
 
     // The user edits on and closes again once the obstacle is gone.
-    fs::remove(file("resolv.$$$"));
+    fs::remove(file("resolv.cs"));
+    writeFileBytes(file("resolv.cs"), "old hosts");
     addRow(filters, {{FilterField::ID, Cell::integer(3)}, {FilterField::Name, Cell::text("three")}});
     addRow(hosts, {{ResolvField::IP, Cell::integer(6)},
                    {ResolvField::HostName, Cell::text("six")},
                    {ResolvField::fromHttp, Cell::boolean(false)}});
-    EXPECT_EQ(store.saveOnExit(filters, hosts, prices), std::nullopt);
+    EXPECT_EQ(store.saveOnExit(filters, hosts, prices, {}), std::nullopt);
     EXPECT_EQ(readFileBytes(file("filters.cs")), filtersWritten);
     EXPECT_FALSE(fs::exists(file("filters.~cs")));
     EXPECT_EQ(readFileBytes(file("resolv.~cs")), "old hosts");
@@ -836,7 +861,7 @@ TEST_F(TableFileExit, ARepeatedExitAfterAFailureRetriesOnlyWhatIsLeft) {
 
 TEST_F(TableFileExit, OpeningLoadsOnlyPersistentTables) {
     TableFileStore store(dir.path() + "/");
-    ASSERT_EQ(store.saveOnExit(filters, hosts, prices), std::nullopt);
+    ASSERT_EQ(store.saveOnExit(filters, hosts, prices, {}), std::nullopt);
 
     TableFileStore next(dir.path() + "/");
     RecordTable loadedFilters(filterSchema());
@@ -847,6 +872,171 @@ TEST_F(TableFileExit, OpeningLoadsOnlyPersistentTables) {
     EXPECT_EQ(next.openTable(loadedPrices), std::nullopt);
     EXPECT_TRUE(loadedPrices.isOpen());
     EXPECT_EQ(loadedPrices.storedRows(), 0u);
+}
+
+// --- saving over what others wrote ----------------------------------------------------------------
+
+// A filter-set line with a name and an ID.
+std::string filterLine(const std::string& name, int id) {
+    return "\"" + name + "\",,,,,,,,\"" + std::to_string(id) + "\",,,\r\n";
+}
+
+struct SaveCase {
+    const char* name;
+    bool existsAtLoad;
+    bool changedElsewhere;      // another program writes the file after the load
+    bool changedHere;           // a row is added to the table after the load
+    std::optional<bool> answer; // the answer to the question; none: nobody to ask
+    TableFileStore::SaveStep step;
+    bool oursWritten;
+};
+
+TEST(TableFileStoreSaving, AFileChangedElsewhereIsReplacedOnlyWhenThisTableChangedAndTheAnswerIsYes) {
+    using Step = TableFileStore::SaveStep;
+    const SaveCase cases[] = {
+        {"nothing changed", true, false, false, true, Step::Write, true},
+        {"changed here only", true, false, true, true, Step::Write, true},
+        {"changed elsewhere only", true, true, false, true, Step::Keep, false},
+        {"made elsewhere only", false, true, false, true, Step::Keep, false},
+        {"both, yes", true, true, true, true, Step::AskChangedElsewhere, true},
+        {"both, no", true, true, true, false, Step::AskChangedElsewhere, false},
+        {"both, nobody to ask", true, true, true, std::nullopt, Step::AskChangedElsewhere, false},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        const std::string path = dir.file("filters.cs");
+        if (c.existsAtLoad) writeFileBytes(path, kFilterHeader + filterLine("one", 1));
+        TableFileStore store(dir.path());
+        auto table = std::make_unique<RecordTable>(filterSchema());
+        ASSERT_EQ(store.openTable(*table), std::nullopt);
+        if (c.changedHere)
+            addRow(*table, {{FilterField::ID, Cell::integer(2)}, {FilterField::Name, Cell::text("ours")}});
+        const std::string theirs = kFilterHeader + filterLine("one", 1) + filterLine("theirs", 3);
+        if (c.changedElsewhere) writeFileBytes(path, theirs);
+
+        EXPECT_EQ(store.saveStep(*table), c.step);
+        std::vector<std::string> questions;
+        TableFileStore::OverwriteQuestion ask;
+        if (c.answer)
+            ask = [&](const std::string& q) {
+                questions.push_back(q);
+                return *c.answer;
+            };
+        const std::optional<std::string> failure = store.saveTable(*table, ask);
+        const bool asked = c.step == Step::AskChangedElsewhere && c.answer;
+        EXPECT_EQ(questions.size(), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_EQ(questions[0], "Файл \"" + path +
+                                        "\" изменен другой программой после загрузки.\nЗаменить его данными "
+                                        "этой программы?");
+        }
+        if (c.step == Step::AskChangedElsewhere && !c.answer) {
+            EXPECT_EQ(failure, "Файл \"" + path +
+                                   "\" изменен другой программой после загрузки: он не будет перезаписан.");
+            EXPECT_FALSE(store.isSaved(*table));
+        } else {
+            EXPECT_EQ(failure, std::nullopt);
+            EXPECT_TRUE(store.isSaved(*table)) << "a file left alone is not asked about again";
+        }
+        const std::string onDisk = readFileBytes(path);
+        if (c.oursWritten) {
+            EXPECT_EQ(onDisk,
+                      kFilterHeader + filterLine("one", 1) + (c.changedHere ? filterLine("ours", 2) : ""));
+        } else {
+            EXPECT_EQ(onDisk, theirs);
+        }
+    }
+}
+
+TEST(TableFileStoreSaving, AFileReadInPartIsNotSavedOverByTheCommandLineTool) {
+    ScratchFolder dir;
+    const std::string path = dir.file("filters.cs");
+    const std::string file =
+        kFilterHeader + filterLine("one", 1) + "\"bad\",,,,,,,,\"x\",,,\r\n" + filterLine("after", 3);
+    writeFileBytes(path, file);
+    TableFileStore store(dir.path());
+    auto table = std::make_unique<RecordTable>(filterSchema());
+    EXPECT_EQ(store.openTable(*table), "'x' - неверное целое значение для поля 'ID'");
+    EXPECT_FALSE(store.readInFull(*table));
+    EXPECT_EQ(store.saveStep(*table), TableFileStore::SaveStep::Keep) << "nothing changed: nothing to save";
+
+    addRow(*table, {{FilterField::ID, Cell::integer(2)}, {FilterField::Name, Cell::text("new")}});
+    EXPECT_EQ(store.saveTable(*table),
+              "Файл \"" + path + "\" прочитан не полностью: он не будет перезаписан.");
+    EXPECT_EQ(readFileBytes(path), file);
+
+    std::string question;
+    EXPECT_EQ(store.saveTable(*table,
+                              [&](const std::string& q) {
+                                  question = q;
+                                  return true;
+                              }),
+              std::nullopt);
+    EXPECT_EQ(question,
+              "Файл \"" + path + "\" был прочитан не полностью.\nЗаменить его данными этой программы?");
+    EXPECT_EQ(readFileBytes(path), kFilterHeader + filterLine("one", 1) + filterLine("new", 2));
+}
+
+TEST(TableFileStoreSaving, TheWindowKeepsAFileReadInPartUnderAFreeNameBeforeSavingOverIt) {
+    ScratchFolder dir;
+    const std::string path = dir.file("filters.cs");
+    const std::string file = kFilterHeader + filterLine("one", 1) + "\"bad\",,,,,,,,\"x\",,,\r\n";
+    writeFileBytes(path, file);
+    for (int copy = 1; copy <= 2; ++copy) {
+        SCOPED_TRACE(copy);
+        TableFileStore store(dir.path());
+        store.setPartialFilePolicy(TableFileStore::PartialFilePolicy::KeepCopy);
+        auto table = std::make_unique<RecordTable>(filterSchema());
+        const std::string kept = dir.file("filters.~cs" + std::to_string(copy));
+        EXPECT_EQ(store.openTable(*table),
+                  "'x' - неверное целое значение для поля 'ID'\nФайл в том виде, в каком "
+                  "он был прочитан, сохранен как \"" +
+                      kept + "\".");
+        EXPECT_EQ(readFileBytes(kept), file);
+        EXPECT_TRUE(store.readInFull(*table));
+        if (copy == 2) {
+            EXPECT_EQ(store.saveTable(*table), std::nullopt);
+            EXPECT_EQ(readFileBytes(path), kFilterHeader + filterLine("one", 1));
+            EXPECT_EQ(readFileBytes(dir.file("filters.~cs1")), file) << "an earlier copy is never replaced";
+        }
+    }
+}
+
+TEST(TableFileStoreSaving, AFileThatCouldNotBeReadIsLeftAlone) {
+    ScratchFolder dir;
+    const std::string path = dir.file("filters.cs");
+    writeFileBytes(path, "");
+    fs::resize_file(path, kMaxTableFileBytes + 1);
+    TableFileStore store(dir.path());
+    store.setPartialFilePolicy(TableFileStore::PartialFilePolicy::KeepCopy);
+    auto table = std::make_unique<RecordTable>(filterSchema());
+    EXPECT_NE(store.openTable(*table), std::nullopt);
+    EXPECT_EQ(store.saveTable(*table), std::nullopt);
+    EXPECT_EQ(fs::file_size(path), kMaxTableFileBytes + 1);
+    EXPECT_FALSE(fs::exists(dir.file("filters.~cs1")));
+}
+
+TEST(TableFileStoreSaving, ASaveWaitsForTheDataFolderAndCleansUpAfterAKilledWriter) {
+    ScratchFolder dir;
+    writeFileBytes(dir.file("filters.$$$"), "left by a killed writer");
+    writeFileBytes(dir.file("filters.Ab12Cd.$$$"), "left by a killed writer");
+    TableFileStore store(dir.path());
+    store.setLockWait(std::chrono::milliseconds(0));
+    auto table = openTable(filterSchema());
+    {
+        // Another program holds the folder.
+        const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        EXPECT_EQ(store.saveTable(*table),
+                  "Папка \"" + dir.path() + "\" занята другой программой; повторите позже.");
+        ::close(fd);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("filters.cs")));
+    EXPECT_EQ(store.saveTable(*table), std::nullopt);
+    EXPECT_EQ(readFileBytes(dir.file("filters.cs")), kFilterHeader);
+    EXPECT_FALSE(fs::exists(dir.file("filters.$$$")));
+    EXPECT_FALSE(fs::exists(dir.file("filters.Ab12Cd.$$$")));
 }
 
 } // namespace

@@ -136,7 +136,7 @@ Outcome parseContent(Workspace& ws, Feedback& feedback, const RunChoice& choice,
         parse(scratchPath(), ws.state, feedback);
     } catch (const std::runtime_error& e) {
         // A failure that ends the run; the analysis reports its text.
-        o.failure = e.what();
+        o.failure = failureText(e);
     }
     o.errors = ws.state.errors;
     o.macSeen = ws.state.macSeen;

@@ -1,5 +1,6 @@
 #include "filter_sets.h"
 
+#include "platform/file_io.h"
 #include "tables/codepage.h"
 #include "tables/schemas.h"
 #include "tables/utf8.h"
@@ -14,7 +15,10 @@
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace vdx {
 
@@ -27,6 +31,7 @@ void FilterSets::installHooks() {
     m_filters.setAfterStore([this](RecordTable&) { afterFilterStored(); });
     m_filters.setCurrentChanged([this](RecordTable& t) { filterBecameCurrent(t); });
     m_filters.setSaveTest(filterSaveRecord);
+    m_filters.setSettleHook([this](RecordTable& t) { settleLoadedIds(t); });
     m_prices.setBeforeStore([this](RecordTable& t) { beforePriceStored(t); });
 }
 
@@ -39,9 +44,42 @@ void FilterSets::initIdCounter() {
 }
 
 void FilterSets::beforeFilterStored(RecordTable& filters) {
-    if (filters.isNull(FilterField::ID) || filters.asInt(FilterField::ID) == 0)
+    // Rows loaded in bulk get their IDs when the load ends, once every ID they bring is known.
+    if (!filters.loadingInBulk() && (filters.isNull(FilterField::ID) || filters.asInt(FilterField::ID) == 0))
         filters.setField(FilterField::ID, Cell::integer(++m_idCounter));
     if (m_currencyStep) m_currencyStep(filters);
+}
+
+void FilterSets::settleLoadedIds(RecordTable& filters) {
+    const RowId rows = RowId(filters.storedRows());
+    auto idAt = [&](RowId r) {
+        return filters.isNullAt(r, FilterField::ID) ? 0 : filters.intAt(r, FilterField::ID);
+    };
+    int64_t highest = m_idCounter;
+    std::unordered_set<int64_t> used; // every ID a row brings or is given
+    for (RowId r = 0; r < rows; ++r) {
+        highest = std::max(highest, idAt(r));
+        used.insert(idAt(r));
+    }
+    // Past the largest 32-bit ID, the smallest positive ones nobody uses.
+    int64_t freeFrom = 0;
+    auto freshId = [&] {
+        if (highest < std::numeric_limits<int32_t>::max()) return ++highest;
+        while (used.count(++freeFrom))
+            ;
+        return freeFrom;
+    };
+    // In storing order, a row keeps the first use of its ID; an empty, 0 or repeated ID becomes
+    // the next one above the highest, so that no row is lost and no price period changes owner.
+    std::unordered_set<int64_t> kept;
+    for (RowId r = 0; r < rows; ++r) {
+        const int64_t id = idAt(r);
+        if (id != 0 && kept.insert(id).second) continue;
+        const int64_t fresh = freshId();
+        used.insert(fresh);
+        filters.setStoredValue(r, FilterField::ID, Cell::integer(fresh));
+    }
+    m_idCounter = std::max(m_idCounter, std::min<int64_t>(highest, std::numeric_limits<int32_t>::max()));
 }
 
 void FilterSets::afterFilterStored() {
@@ -182,15 +220,15 @@ std::string rangeToMask(std::string_view range) {
 
 namespace {
 
-// The elements of the configuration as far down as the import reads them: the children of the root,
-// their children, and the children of those (FileTemplate under HostHeaderLogging).
-constexpr int kKeptDepth = 3;
-
+// The elements of the configuration that the import reads, and nothing else: the LAT and Filter
+// children of the root, the children of a Filter that are read (the first of each name), and the
+// two read children of its HostHeaderLogging. A file of millions of other elements costs no more
+// than its reading.
 struct ConfigElement {
     std::string name;
     std::string text; // the character data directly inside the element
     bool holdsElements = false;
-    std::vector<ConfigElement> children; // kept above kKeptDepth only
+    std::vector<ConfigElement> children;
 
     const ConfigElement* child(std::string_view childName) const {
         for (const ConfigElement& c : children)
@@ -214,36 +252,146 @@ std::string childText(const ConfigElement& parent, std::string_view name) {
     return c ? textOf(*c) : std::string();
 }
 
-struct ReadOutcome {
-    QByteArray bytes;
-    int error = 0;
+// Whether an element below a kept parent is one the import reads.
+bool isReadElement(int depth, std::string_view parent, std::string_view name) {
+    static constexpr std::array<std::string_view, 9> kFilterChildren{
+        "PackLogEnable",  "PackLogDest",       "Name",      "PackLogFilenameTemplate",
+        "PackLogDbTable", "HostHeaderLogging", "HhLogDest", "HhLogFilenameTemplate",
+        "HhLogDbTable"};
+    switch (depth) {
+    case 1:
+        return name == "LAT" || name == "Filter";
+    case 2:
+        return parent == "Filter" &&
+               std::find(kFilterChildren.begin(), kFilterChildren.end(), name) != kFilterChildren.end();
+    case 3:
+        return parent == "HostHeaderLogging" && (name == "FileTemplate" || name == "DbTable");
+    default:
+        return false;
+    }
+}
+
+// The packet-logging switch of a Filter: PackLogEnable, else PackLogDest.
+const ConfigElement* enablingChild(const ConfigElement& filter) {
+    const ConfigElement* enabled = filter.child("PackLogEnable");
+    return enabled ? enabled : filter.child("PackLogDest");
+}
+
+// Whether a complete child of the root does anything when the import reaches it: sets the local
+// range, adds a filter set, or ends the import.
+bool takesEffect(const ConfigElement& e) {
+    if (e.name == "LAT") return !e.holdsElements && !e.text.empty();
+    const ConfigElement* enabled = enablingChild(e);
+    return enabled && (enabled->holdsElements || enabled->text == "1");
+}
+
+// Counts the attributes of each start tag as the bytes stream past, so that a file whose elements
+// carry more attributes than any configuration does is refused before the XML reader, which
+// compares every pair of an element's attributes, spends time on it. Comments, character data
+// sections, processing instructions and declarations are passed over as the reader passes them.
+class AttributeGuard {
+public:
+    static constexpr int kMaxAttributes = 256;
+
+    /// False once a tag had too many attributes.
+    bool feed(std::string_view bytes) {
+        for (const char c : bytes)
+            if (!step(c)) return false;
+        return true;
+    }
+
+private:
+    enum class State : uint8_t { Text, Open, Bang, BangDash, Comment, CData, Instruction, Declaration, Tag };
+
+    bool step(char c) {
+        switch (m_state) {
+        case State::Text:
+            if (c == '<') m_state = State::Open;
+            return true;
+        case State::Open:
+            if (c == '!') {
+                m_state = State::Bang;
+            } else if (c == '?') {
+                m_state = State::Instruction;
+                m_run = 0;
+            } else if (m_declarations > 0) {
+                ++m_declarations; // a nested markup declaration
+                m_state = State::Declaration;
+            } else {
+                m_state = State::Tag;
+                m_quote = 0;
+                m_attributes = 0;
+            }
+            return true;
+        case State::Bang:
+            if (c == '-') {
+                m_state = State::BangDash;
+            } else if (c == '[') {
+                m_state = State::CData;
+                m_run = 0;
+            } else {
+                ++m_declarations;
+                m_state = State::Declaration;
+                m_quote = 0;
+            }
+            return true;
+        case State::BangDash:
+            m_state = State::Comment;
+            m_run = 0;
+            return true;
+        case State::Comment: // ends with "-->"
+            if (c == '>' && m_run >= 2) afterMarkup();
+            m_run = c == '-' ? m_run + 1 : 0;
+            return true;
+        case State::CData: // ends with "]]>"
+            if (c == '>' && m_run >= 2) afterMarkup();
+            m_run = c == ']' ? m_run + 1 : 0;
+            return true;
+        case State::Instruction: // ends with "?>"
+            if (c == '>' && m_run >= 1) afterMarkup();
+            m_run = c == '?' ? 1 : 0;
+            return true;
+        case State::Declaration:
+            if (m_quote) {
+                if (c == m_quote) m_quote = 0;
+            } else if (c == '"' || c == '\'') {
+                m_quote = c;
+            } else if (c == '<') {
+                m_state = State::Open;
+            } else if (c == '>' && --m_declarations == 0) {
+                m_state = State::Text;
+            }
+            return true;
+        case State::Tag:
+            if (m_quote) {
+                if (c == m_quote) m_quote = 0;
+            } else if (c == '"' || c == '\'') {
+                m_quote = c;
+            } else if (c == '=') {
+                return ++m_attributes <= kMaxAttributes;
+            } else if (c == '>') {
+                m_state = State::Text;
+            }
+            return true;
+        }
+        return true;
+    }
+    void afterMarkup() { m_state = m_declarations > 0 ? State::Declaration : State::Text; }
+
+    State m_state = State::Text;
+    char m_quote = 0;
+    int m_run = 0;
+    int m_attributes = 0;
+    int m_declarations = 0; // open markup declarations (a DOCTYPE and those inside it)
 };
 
-ReadOutcome readWholeFile(const std::string& file) {
-    ReadOutcome out;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        out.error = errno;
-        return out;
-    }
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            out.error = errno; // a folder opens but cannot be read
-            break;
-        }
-        out.bytes.append(buf, qsizetype(n));
-    }
-    ::close(fd);
-    return out;
+std::string positionText(const QXmlStreamReader& reader) {
+    return " (строка " + std::to_string(reader.lineNumber()) + ", позиция " +
+           std::to_string(reader.columnNumber()) + ")";
 }
 
 // The encoding named by the XML declaration at the start of single-byte text, or empty.
-std::string declaredEncoding(const QByteArray& bytes) {
-    const std::string_view text(bytes.constData(), size_t(bytes.size()));
+std::string declaredEncoding(std::string_view text) {
     if (!text.starts_with("<?xml")) return {};
     const std::string_view decl = text.substr(0, text.find("?>"));
     const size_t key = decl.find("encoding");
@@ -265,60 +413,126 @@ bool namesCp1251(std::string name) {
     return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
 }
 
-std::string positionText(const QXmlStreamReader& reader) {
-    return " (строка " + std::to_string(reader.lineNumber()) + ", позиция " +
-           std::to_string(reader.columnNumber()) + ")";
-}
+// Keeps what the import reads of the elements the XML reader hands over.
+class ConfigCollector {
+public:
+    explicit ConfigCollector(ConfigElement& root) : m_root(root) {}
 
-// Reads the whole document; on success root holds the root element, otherwise the parser's message
-// is returned.
-std::string parseConfiguration(const QByteArray& bytes, ConfigElement& root) {
-    QXmlStreamReader reader;
-    const std::string encoding = declaredEncoding(bytes);
-    if (!encoding.empty() && namesCp1251(encoding) && !QStringDecoder(encoding.c_str()).isValid()) {
-        // Qt built without a converter for the code page: decode it here; a decoded text makes the
-        // reader ignore the declared encoding.
-        const std::string utf8 = cp1251ToUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
-        reader.addData(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-    } else {
-        reader.addData(bytes);
-    }
+    bool haveRoot() const { return m_haveRoot; }
 
-    std::vector<ConfigElement*> open; // the kept elements from the root down to the current one
-    int depth = -1;                   // of the current element; the root is 0
-    bool haveRoot = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    void take(const QXmlStreamReader& reader) {
+        switch (reader.tokenType()) {
         case QXmlStreamReader::StartElement:
-            ++depth;
-            if (depth == 0) {
-                root.name = reader.qualifiedName().toString().toStdString();
-                open.push_back(&root);
-                haveRoot = true;
-            } else if (depth <= kKeptDepth) {
-                ConfigElement* parent = open.back();
-                parent->holdsElements = true;
-                parent->children.emplace_back();
-                parent->children.back().name = reader.qualifiedName().toString().toStdString();
-                open.push_back(&parent->children.back());
-            } else if (depth == kKeptDepth + 1) {
-                open.back()->holdsElements = true;
-            }
+            start(reader.qualifiedName());
             break;
         case QXmlStreamReader::EndElement:
-            if (depth <= kKeptDepth) open.pop_back();
-            --depth;
+            end();
             break;
         case QXmlStreamReader::Characters:
-            if (depth >= 1 && depth <= kKeptDepth)
-                open.back()->text += reader.text().toString().toStdString();
+            // The text of a Filter itself is never read.
+            if (m_depth >= 1 && m_open.back() && !(m_depth == 1 && m_open.back()->name == "Filter")) {
+                const QByteArray utf8 = reader.text().toUtf8();
+                m_open.back()->text.append(utf8.constData(), size_t(utf8.size()));
+            }
             break;
         default:
             break;
         }
     }
+
+private:
+    void start(QStringView qualifiedName) {
+        const QByteArray name = qualifiedName.toUtf8();
+        const std::string_view nameView(name.constData(), size_t(name.size()));
+        if (++m_depth == 0) {
+            m_root.name.assign(nameView);
+            m_open.push_back(&m_root);
+            m_haveRoot = true;
+            return;
+        }
+        ConfigElement* parent = m_open.back();
+        ConfigElement* kept = nullptr;
+        if (parent) {
+            parent->holdsElements = true;
+            // Of the children below a Filter only the first of each name is read.
+            if (isReadElement(m_depth, parent->name, nameView) &&
+                (m_depth == 1 || !parent->child(nameView))) {
+                kept = &parent->children.emplace_back();
+                kept->name.assign(nameView);
+            }
+        }
+        m_open.push_back(kept);
+    }
+
+    void end() {
+        ConfigElement* closed = m_open.back();
+        m_open.pop_back();
+        if (m_depth-- == 1 && closed) {
+            // A child of the root that does nothing is dropped; of LAT elements following each other
+            // only the last one that sets the range counts.
+            std::vector<ConfigElement>& children = m_root.children;
+            if (!takesEffect(*closed)) {
+                children.pop_back();
+            } else if (closed->name == "LAT" && children.size() >= 2 &&
+                       children[children.size() - 2].name == "LAT") {
+                children[children.size() - 2] = std::move(children.back());
+                children.pop_back();
+            }
+        }
+    }
+
+    ConfigElement& m_root;
+    std::vector<ConfigElement*> m_open; // from the root down to the current element; null: not kept
+    int m_depth = -1;                   // of the current element; the root is 0
+    bool m_haveRoot = false;
+};
+
+// Reads the configuration from fd as a stream; on success root holds what the import reads,
+// otherwise the message to show is returned.
+std::string parseConfiguration(int fd, const std::string& file, ConfigElement& root) {
+    QXmlStreamReader reader;
+    ConfigCollector collector(root);
+    AttributeGuard guard;
+    bool first = true;
+    bool decodeHere = false;
+    uint64_t total = 0;
+    std::vector<char> buf(size_t(1) << 16);
+    for (;;) {
+        while (!reader.atEnd()) {
+            reader.readNext();
+            collector.take(reader);
+        }
+        if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError) break;
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return import_text::kCannotOpen + std::to_string(errno) + ")";
+        }
+        if (n == 0) break;
+        total += uint64_t(n);
+        if (total > kMaxImportBytes)
+            return import_text::kCannotOpen + file + ": " +
+                   FileBytes::reasonOf(FileBytes::Status::TooLarge, 0, kMaxImportBytes) + ")";
+        const std::string_view chunk(buf.data(), size_t(n));
+        if (!guard.feed(chunk))
+            return import_text::tooManyAttributes(AttributeGuard::kMaxAttributes) + positionText(reader);
+        if (first) {
+            first = false;
+            const std::string encoding = declaredEncoding(chunk);
+            // Qt built without a converter for the code page: the text is decoded here, and a
+            // decoded text makes the reader ignore the declared encoding.
+            decodeHere =
+                !encoding.empty() && namesCp1251(encoding) && !QStringDecoder(encoding.c_str()).isValid();
+        }
+        if (decodeHere) {
+            const std::string utf8 = cp1251ToUtf8(chunk);
+            reader.addData(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        } else {
+            reader.addData(QByteArray(chunk.data(), qsizetype(chunk.size())));
+        }
+    }
     if (reader.hasError()) return reader.errorString().toStdString() + positionText(reader);
-    if (!haveRoot) return "Документ не содержит корневого элемента";
+    if (!collector.haveRoot()) return "Документ не содержит корневого элемента";
     return {};
 }
 
@@ -356,25 +570,38 @@ void storeFilterSet(const ConfigElement& filter, RecordTable& filters) {
 
 ImportResult importServiceConfiguration(const std::string& file, RecordTable& filters, std::string& lat) {
     ImportResult result;
-    const ReadOutcome read = readWholeFile(file);
-    if (read.error != 0) {
-        result.error = import_text::kCannotOpen + std::to_string(read.error) + ")";
+    int error = 0;
+    const int fd = openRegularFile(file, error);
+    if (fd < 0) {
+        result.error = import_text::kCannotOpen +
+                       (error != 0 ? std::to_string(error)
+                                   : file + ": " + FileBytes::reasonOf(FileBytes::Status::NotRegular)) +
+                       ")";
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && uint64_t(st.st_size) > kMaxImportBytes) {
+        ::close(fd);
+        result.error = import_text::kCannotOpen + file + ": " +
+                       FileBytes::reasonOf(FileBytes::Status::TooLarge, 0, kMaxImportBytes) + ")";
         return result;
     }
     ConfigElement root;
-    result.error = parseConfiguration(read.bytes, root);
+    result.error = parseConfiguration(fd, file, root);
+    ::close(fd);
     if (!result.error.empty()) return result;
 
     try {
         if (filters.state() != RecordTable::EditState::Browse) filters.postRow();
+        // The new sets get their IDs above the highest when the load ends, as one sort in all.
+        RecordTable::BulkLoad bulk(filters);
         for (const ConfigElement& e : root.children) {
             if (e.name == "LAT") {
                 if (e.holdsElements || e.text.empty()) continue; // not a text-only element
                 lat = rangeToMask(e.text);
                 result.latSet = true;
             } else if (e.name == "Filter") {
-                const ConfigElement* enabled = e.child("PackLogEnable");
-                if (!enabled) enabled = e.child("PackLogDest");
+                const ConfigElement* enabled = enablingChild(e);
                 if (!enabled || textOf(*enabled) != "1") continue;
                 storeFilterSet(e, filters);
                 result.added.push_back(filters.asText(FilterField::Name));
@@ -385,7 +612,7 @@ ImportResult importServiceConfiguration(const std::string& file, RecordTable& fi
         result.error = import_text::kNotSingleTextNode;
     } catch (const StoreError& e) {
         if (filters.state() != RecordTable::EditState::Browse) filters.cancelRow();
-        result.error = e.what();
+        result.error = e.text();
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "log_source.h"
 #include "tables/record_table.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,13 @@ public:
     FilterSets(const FilterSets&) = delete;
     FilterSets& operator=(const FilterSets&) = delete;
 
-    /// Installs the before-store, after-store and current-row hooks and the save test of mFilter and
-    /// the before-store hook of mPrice. Replaces whatever hooks those slots held.
+    /// Installs the before-store, after-store, current-row and settle hooks and the save test of
+    /// mFilter and the before-store hook of mPrice. Replaces whatever hooks those slots held.
+    ///
+    /// Rows posted one by one get the next ID of the counter when their ID is empty or 0. Rows
+    /// loaded in bulk (a table file, the old settings section, an import) keep the IDs they bring;
+    /// when the load ends, a row whose ID is empty, 0 or already used by a row stored before it
+    /// gets the next ID above the highest one, so that no row is refused for its ID.
     void installHooks();
 
     /// The last ID handed out; 0 until initIdCounter() runs, so rows stored earlier get 1, 2, ...
@@ -51,6 +57,7 @@ public:
 
 private:
     void beforeFilterStored(RecordTable& filters);
+    void settleLoadedIds(RecordTable& filters);
     void afterFilterStored();
     void filterBecameCurrent(RecordTable& filters);
     void beforePriceStored(RecordTable& prices);
@@ -95,11 +102,17 @@ struct ImportResult {
     bool ok() const { return error.empty(); }
 };
 
+/// Configuration files larger than this are refused.
+inline constexpr uint64_t kMaxImportBytes = uint64_t(256) << 20;
+
 /// Adds a filter set for every Filter element of the metering service's configuration file whose
-/// packet logging is on, storing each through the table's hooks (which give it its ID), and turns
-/// a LAT element into the local-range mask in lat. Nothing is added when the file cannot be read
-/// or is not well-formed; a failure found later keeps the filter sets stored before it. A pending
-/// edit of the table is stored first.
+/// packet logging is on, storing each through the table's hooks in one bulk load (the new sets get
+/// IDs above the highest when it ends), and turns a LAT element into the local-range mask in lat.
+/// Nothing is added when the file cannot be read, is no regular file, is larger than
+/// kMaxImportBytes, is not well-formed, or has an element with more attributes than a
+/// configuration has; a failure found later keeps the filter sets stored before it. A pending
+/// edit of the table is stored first. The file is read as a stream, and only the elements the
+/// import reads are kept.
 ImportResult importServiceConfiguration(const std::string& file, RecordTable& filters, std::string& lat);
 
 /// Failure texts of the import.
@@ -107,6 +120,9 @@ namespace import_text {
 /// Followed by the system's error code and ")".
 inline constexpr const char* kCannotOpen = "Немогу открыть файл конфигурации Vardex. (";
 inline constexpr const char* kNotSingleTextNode = "Элемент не содержит единственный текстовый узел";
+inline std::string tooManyAttributes(int limit) {
+    return "У элемента больше " + std::to_string(limit) + " атрибутов";
+}
 } // namespace import_text
 
 } // namespace vdx

@@ -1,5 +1,7 @@
 #include "ini_file.h"
 
+#include "folder_lock.h"
+#include "platform/file_io.h"
 #include "tables/codepage.h"
 #include "tables/text_fold.h"
 
@@ -63,21 +65,25 @@ std::optional<std::string_view> headerName(std::string_view line) {
     return trimBlanks(line.substr(b + 1, close - b - 1));
 }
 
-void writeAll(int fd, const std::string& data, bool& ok) {
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += size_t(n);
+// The file a write replaces: the target of a symbolic link, else the path itself.
+std::string resolvedTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path resolved = fs::canonical(path, ec);
+        if (!ec) return resolved.string();
     }
+    return path;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
 }
 
 } // namespace
 
-IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Не могу записать в " + path) {}
+IniWriteError::IniWriteError(const std::string& path) : TextError("Не могу записать в " + path) {}
 
 std::optional<int> parseProfileInt(std::string_view s) {
     size_t i = 0;
@@ -142,21 +148,17 @@ void IniFile::addLine(Section& section, std::string text) {
     section.lines.push_back(std::move(line));
 }
 
-void IniFile::load(const std::string& path) {
+std::optional<std::string> IniFile::load(const std::string& path) {
     m_path = path;
-    m_content = Content{};
-    m_content.sections.emplace_back(); // the lines before the first section
+    const FileBytes file = readRegularFile(path, kMaxBytes);
+    m_content = parse(file.ok() ? std::string_view(file.bytes) : std::string_view());
+    if (file.ok() || file.status == FileBytes::Status::Missing) return std::nullopt;
+    return "Не могу прочитать " + path + ". " + file.reason();
+}
 
-    std::string bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            bytes.append(buf, n);
-        std::fclose(f);
-    }
-
-    const std::string_view all = bytes;
+IniFile::Content IniFile::parse(std::string_view all) {
+    Content content;
+    content.sections.emplace_back(); // the lines before the first section
     size_t pos = 0;
     while (pos < all.size()) {
         size_t end = pos;
@@ -170,12 +172,13 @@ void IniFile::load(const std::string& path) {
             Section s;
             s.name = std::string(*name);
             s.header = std::move(line);
-            m_content.index[foldCase(s.name)].push_back(m_content.sections.size());
-            m_content.sections.push_back(std::move(s));
+            content.index[foldCase(s.name)].push_back(content.sections.size());
+            content.sections.push_back(std::move(s));
         } else {
-            addLine(m_content.sections.back(), std::move(line));
+            addLine(content.sections.back(), std::move(line));
         }
     }
+    return content;
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view name) const {
@@ -353,13 +356,23 @@ void IniFile::writeTogether(const std::function<void()>& changes) {
         changes();
         return;
     }
+    if (m_path.empty()) throw IniWriteError(m_path);
+    const std::string target = resolvedTarget(m_path);
+    // From the reading to the replacement no other writer comes between.
+    const FolderLock lock(folderOf(target), kWriterLockWait);
+    if (!lock.held()) throw IniWriteError(m_path);
     Content before = m_content;
     m_batchDepth = 1;
     m_batchDirty = false;
     try {
+        // What the file holds now, with whatever others wrote since it was read; a file that
+        // cannot be read is not written over.
+        const FileBytes file = readRegularFile(target, kMaxBytes);
+        if (!file.ok() && file.status != FileBytes::Status::Missing) throw IniWriteError(m_path);
+        m_content = parse(file.ok() ? std::string_view(file.bytes) : std::string_view());
         changes();
         m_batchDepth = 0;
-        if (m_batchDirty) save();
+        if (m_batchDirty) save(target);
     } catch (...) {
         m_batchDepth = 0;
         m_content = std::move(before);
@@ -367,37 +380,15 @@ void IniFile::writeTogether(const std::function<void()>& changes) {
     }
 }
 
-void IniFile::save() const {
-    namespace fs = std::filesystem;
-    std::string target = m_path;
-    if (target.empty()) throw IniWriteError(m_path);
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved.string();
-    }
-
+void IniFile::save(const std::string& target) const {
     // A file without any write permission is read-only, whoever runs the program.
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
         throw IniWriteError(m_path);
-
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw IniWriteError(m_path);
-
-    const std::string bytes = utf8ToCp1251(text());
-    bool ok = true;
-    writeAll(fd, bytes, ok);
-    ok = ok && ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        throw IniWriteError(m_path);
-    }
+    // The folder's lock is held: a temporary file of this name is what a killed writer left.
+    removeStaleTemporaries(target);
+    if (replaceFile(target, utf8ToCp1251(text()))) throw IniWriteError(m_path);
 }
 
 } // namespace vdx

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "tables/text_error.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -11,9 +14,9 @@
 
 namespace vdx {
 
-/// A write to an ini file that the file system refused; what() is the text shown to the user,
+/// A write to an ini file that the file system refused; text() is the text shown to the user,
 /// "Не могу записать в <path>".
-class IniWriteError : public std::runtime_error {
+class IniWriteError : public TextError {
 public:
     explicit IniWriteError(const std::string& path);
 };
@@ -26,8 +29,13 @@ public:
 /// - a value is the text after the first "=" with surrounding blanks removed, at most
 ///   kMaxValueChars characters (blanks at the cut removed as well);
 /// - of sections or keys that appear twice, the first one is read; erasing removes them all;
-/// - every write replaces the whole file at once (a temporary file renamed over it), so a failed
-///   write leaves the file and this object as they were;
+/// - every write reads the file again and changes only the keys and sections it names, so that
+///   keys and sections another program or a hand added meanwhile survive; it holds the lock of the
+///   file's folder (FolderLock) from that reading to the replacement of the whole file at once (a
+///   temporary file renamed over it), and a failed write leaves the file and this object as they
+///   were;
+/// - only a regular file of at most kMaxBytes is read; anything else is reported, and is not
+///   written over;
 /// - comments, blank lines and lines of no known form survive writes; a new key goes after the
 ///   last key of its section, a new section to the end of the file.
 ///
@@ -35,11 +43,14 @@ public:
 class IniFile {
 public:
     static constexpr size_t kMaxValueChars = 2047;
+    static constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
 
     IniFile() = default;
 
-    /// Reads the file; a missing or unreadable file gives an empty one. Later writes go to path.
-    void load(const std::string& path);
+    /// Reads the file; later writes go to path. A missing file reads as empty. A file that cannot be
+    /// read (no regular file, too large, no access) reads as empty too, and the text to show is
+    /// returned ("Не могу прочитать <path>. <reason>").
+    std::optional<std::string> load(const std::string& path);
     /// The file that writes go to, without reading it.
     void setPath(std::string path) { m_path = std::move(path); }
     const std::string& path() const { return m_path; }
@@ -63,8 +74,9 @@ public:
     /// Removes every line of that key in the section. Throws IniWriteError.
     void deleteKey(std::string_view section, std::string_view key);
 
-    /// Runs changes made through this object and puts them into the file with one write. When
-    /// that write fails, or changes throws, the file and this object stay as they were before.
+    /// Reads the file again, runs changes made through this object on what it holds now, and puts
+    /// them into the file with one write, all under the folder's lock. When that write fails, or
+    /// changes throws, the file and this object stay as they were before.
     void writeTogether(const std::function<void()>& changes);
 
     /// The file's text as it would be written (UTF-8, CR LF line ends).
@@ -91,11 +103,12 @@ private:
     };
 
     static void addLine(Section& section, std::string text);
+    static Content parse(std::string_view bytes);
     const Section* findSection(std::string_view name) const;
     Section* findSection(std::string_view name);
     static const Line* findKey(const Section& section, std::string_view key);
     Section& sectionForWrite(std::string_view name);
-    void save() const;
+    void save(const std::string& target) const;
 
     std::string m_path;
     Content m_content;

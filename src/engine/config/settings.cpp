@@ -50,6 +50,9 @@ void migrateFilters(const IniFile& ini, RecordTable& filters) {
         {"HostDbTable", FilterField::HostDB},
         {"FTPPath", FilterField::rPath},
     };
+    // One bulk load: the IDs are settled when it ends, so that an Id of 0 or one used twice gets
+    // a fresh one instead of costing its set.
+    RecordTable::BulkLoad bulk(filters);
     for (int n = 1; ini.hasKey(kFilters, "FilterName" + std::to_string(n)); ++n) {
         const std::string number = std::to_string(n);
         try {
@@ -62,14 +65,16 @@ void migrateFilters(const IniFile& ini, RecordTable& filters) {
             filters.setField(FilterField::ID, Cell::integer(ini.readInt(kFilters, "Id" + number, 0)));
             filters.postRow();
         } catch (const StoreError&) {
-            filters.cancelRow(); // a duplicate ID: the rest still come over
+            filters.cancelRow(); // a row a hook refused: the rest still come over
         }
     }
+    bulk.finish();
     filters.moveFirst();
 }
 
 /// Fills an empty host-name table from the old section HostNames.
 void migrateHostNames(const IniFile& ini, RecordTable& resolv) {
+    RecordTable::BulkLoad bulk(resolv);
     for (const std::string& key : ini.keyNames(kHostNames)) {
         Address ip = 0;
         if (parseAddress(key, ip) != ConvError::None) continue;
@@ -85,6 +90,7 @@ void migrateHostNames(const IniFile& ini, RecordTable& resolv) {
             resolv.cancelRow();
         }
     }
+    bulk.finish();
     resolv.moveFirst();
 }
 

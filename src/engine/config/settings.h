@@ -101,14 +101,15 @@ struct Settings {
 
 /// Reads every option into s, in the order the options dialog applies them:
 /// - an empty, open filter-set table is filled from the old section Filters (FilterName1,
-///   PackLogMask1, … Id1, then 2, … while FilterNameN exists); each row is posted so that the
-///   table's own before-store hook gives an ID of 0 a new one; the first row becomes current;
+///   PackLogMask1, … Id1, then 2, … while FilterNameN exists) in one bulk load, so that the
+///   table's own hooks give an Id that is 0 or used twice a fresh one; the first row becomes
+///   current;
 /// - an empty, open host-name table is filled from the old section HostNames (key the dotted
 ///   address, value the name, fromHttp false); the first row becomes current;
 /// - every other section but Main and CopyToBuffer is a rule, in file order; a title with
 ///   neither "show" nor "hide" in it becomes title + " show" and the old section is listed for
 ///   erasure.
-/// A row a table refuses (duplicate ID, missing name, bad address) is left out. Either table may
+/// A row a table refuses (missing name, bad address) is left out. Either table may
 /// be null. Returns true when a rule title was completed: the file is then due to be written.
 bool readSettings(const IniFile& ini, Settings& s, RecordTable* filters, RecordTable* resolv,
                   int summaryColumns = kSummaryGridColumns);

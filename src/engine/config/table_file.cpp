@@ -1,5 +1,7 @@
 #include "table_file.h"
 
+#include "folder_lock.h"
+#include "platform/file_io.h"
 #include "tables/address.h"
 #include "tables/codepage.h"
 #include "tables/datetime.h"
@@ -14,10 +16,6 @@
 #include <limits>
 #include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vdx {
 
@@ -47,12 +45,6 @@ std::string invalidDate(const std::string& value) {
 std::string invalidDateTime(const std::string& value) {
     return "'" + value + "' - неверная дата и время";
 }
-std::string systemReason(int error) {
-    char buf[256];
-    // The GNU strerror_r may return a static text instead of filling buf.
-    const char* text = strerror_r(error, buf, sizeof buf);
-    return text ? std::string(text) : std::string();
-}
 
 } // namespace table_file_text
 
@@ -66,8 +58,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // --- files ----------------------------------------------------------------------------------------
 
-using table_file_text::systemReason;
-
 // The path as the messages show it: absolute, otherwise untouched.
 std::string fullPath(const std::string& path) {
     std::error_code ec;
@@ -75,80 +65,13 @@ std::string fullPath(const std::string& path) {
     return ec ? path : absolute.string();
 }
 
-// The path with its extension (from the last '.' of the file name) replaced; a name without one
-// gets the extension added.
-std::string withExtension(const std::string& path, std::string_view extension) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? path.substr(0, dot) : path) + std::string(extension);
+std::string folderOf(const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
 }
 
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    /// Closes now; the errno of a failed close, else 0.
-    int close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-
-private:
-    int m_fd;
-};
-
-// Reads a whole file. Missing: nullopt with error ENOENT; other failures: nullopt with their errno.
-std::optional<std::string> readWholeFile(const std::string& path, int& error) {
-    error = 0;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    std::string content;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        content.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return std::nullopt;
-        }
-        content.append(buf, size_t(n));
-    }
-    return content;
-}
-
-// Writes all bytes and flushes them to the disk; the errno of the first failure, else 0.
-int writeAllAndSync(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
-    return ::fsync(fd) == 0 ? 0 : errno;
-}
-
-// Makes the renames in a folder durable; failures only cost durability and are ignored.
-void syncFolderOf(const std::string& path) {
-    const fs::path folder = fs::path(path).parent_path();
-    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) ::fsync(fd.get());
+uint64_t digestOf(std::string_view bytes) {
+    return std::hash<std::string_view>{}(bytes);
 }
 
 // --- writing values -----------------------------------------------------------------------------
@@ -613,16 +536,27 @@ void storeField(RecordTable& table, int f, const std::optional<std::string>& fie
 
 } // namespace
 
-std::optional<std::string> loadTableFile(RecordTable& table, const std::string& path) {
-    if (!table.isOpen()) table.open();
-    int error = 0;
-    const std::optional<std::string> content = readWholeFile(path, error);
-    if (!content) {
-        if (error == ENOENT) return std::nullopt;
-        return table_file_text::cannotOpen(fullPath(path), systemReason(error));
+namespace {
+
+// What reading the rows of a table file came to.
+struct RowsRead {
+    std::optional<std::string> refusal;    ///< the first row the table refused
+    std::optional<std::string> conversion; ///< the value that ended the file
+    size_t duplicates = 0;                 ///< rows removed for a unique key an earlier row has
+
+    bool complete() const { return !refusal && !conversion && duplicates == 0; }
+    std::optional<std::string> message() const {
+        std::optional<std::string> first = refusal;
+        if (!first && duplicates > 0) first = store_text::kDuplicate;
+        if (first && conversion) return *first + "\n" + *conversion;
+        return conversion ? conversion : first;
     }
-    const std::vector<std::string_view> lines = splitLines(*content);
-    if (lines.empty()) return std::nullopt;
+};
+
+RowsRead appendRows(RecordTable& table, std::string_view content) {
+    RowsRead read;
+    const std::vector<std::string_view> lines = splitLines(content);
+    if (lines.empty()) return read;
 
     // Each name of the header picks the column whose title it is; -1 marks a column of the file
     // that the table does not have.
@@ -644,11 +578,9 @@ std::optional<std::string> loadTableFile(RecordTable& table, const std::string& 
         }
     }
 
-    DisplaySuspension quiet(table);
-    std::optional<std::string> refusal;
-    std::optional<std::string> conversion;
+    RecordTable::BulkLoad bulk(table);
     std::optional<std::string> field;
-    for (size_t l = 1; l < lines.size() && !conversion; ++l) {
+    for (size_t l = 1; l < lines.size() && !read.conversion; ++l) {
         const std::string_view line = lines[l];
         table.insertRow();
         try {
@@ -658,17 +590,29 @@ std::optional<std::string> loadTableFile(RecordTable& table, const std::string& 
             table.postRow();
         } catch (const ConversionFailure& failure) {
             table.cancelRow();
-            conversion = failure.text;
+            read.conversion = failure.text;
         } catch (const StoreError& e) {
             table.cancelRow();
-            if (!refusal) refusal = e.what();
+            if (!read.refusal) read.refusal = e.text();
         }
     }
+    read.duplicates = bulk.finish();
     table.moveFirst();
+    return read;
+}
 
-    if (refusal && conversion) return *refusal + "\n" + *conversion;
-    if (conversion) return conversion;
-    return refusal;
+std::string cannotRead(const std::string& path, const FileBytes& file) {
+    return table_file_text::cannotOpen(fullPath(path), file.reason());
+}
+
+} // namespace
+
+std::optional<std::string> loadTableFile(RecordTable& table, const std::string& path) {
+    if (!table.isOpen()) table.open();
+    const FileBytes file = readRegularFile(path, kMaxTableFileBytes);
+    if (file.status == FileBytes::Status::Missing) return std::nullopt;
+    if (!file.ok()) return cannotRead(path, file);
+    return appendRows(table, file.bytes).message();
 }
 
 std::optional<std::string> saveTableFile(RecordTable& table, const std::string& path, bool backup) {
@@ -676,33 +620,40 @@ std::optional<std::string> saveTableFile(RecordTable& table, const std::string& 
     // Everything is put together before any file is touched.
     const std::string content = fileContent(table);
     const std::string target = fullPath(path);
-    const std::string temporary = withExtension(target, ".$$$");
-
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return table_file_text::cannotCreate(temporary, systemReason(errno));
-    int error = writeAllAndSync(fd.get(), content);
-    const int closeError = fd.close();
-    if (!error) error = closeError;
-    if (error) {
-        ::unlink(temporary.c_str());
-        return table_file_text::cannotWrite(temporary, systemReason(error));
-    }
-
-    // The new file is complete on disk. The backup is made as a second name of the table file, so
-    // that the table file itself is replaced in one step and never goes missing; where the file
-    // system has no such names, the table file is renamed to the backup instead.
-    if (backup) {
-        const std::string backupPath = withExtension(target, ".~cs");
-        ::unlink(backupPath.c_str());
-        if (::link(target.c_str(), backupPath.c_str()) != 0 && errno != ENOENT)
-            ::rename(target.c_str(), backupPath.c_str());
-    }
-    ::rename(temporary.c_str(), target.c_str());
-    syncFolderOf(target);
+    // A folder that cannot be opened fails the write below with its own message.
+    const FolderLock lock(folderOf(target), kWriterLockWait);
+    if (lock.busy()) return lock.failure();
+    // Holding the lock, no other writer is between its temporary file and its rename: any such
+    // file is what a killed writer left.
+    if (lock.held()) removeStaleTemporaries(target);
+    if (const auto failure =
+            replaceFile(target, content, backup ? withExtension(target, ".~cs") : std::string()))
+        return (failure->stage == ReplaceFailure::Stage::Create
+                    ? table_file_text::cannotCreate
+                    : table_file_text::cannotWrite)(failure->path, systemReason(failure->error));
     return std::nullopt;
 }
 
 // --- the table files of a run -------------------------------------------------------------------
+
+namespace table_file_text {
+std::string readInPart(const std::string& path) {
+    return "Файл \"" + path + "\" прочитан не полностью: он не будет перезаписан.";
+}
+std::string keptAs(const std::string& copy) {
+    return "Файл в том виде, в каком он был прочитан, сохранен как \"" + copy + "\".";
+}
+std::string changedElsewhere(const std::string& path) {
+    return "Файл \"" + path + "\" изменен другой программой после загрузки: он не будет перезаписан.";
+}
+std::string readInPartQuestion(const std::string& path) {
+    return "Файл \"" + path + "\" был прочитан не полностью.\nЗаменить его данными этой программы?";
+}
+std::string changedElsewhereQuestion(const std::string& path) {
+    return "Файл \"" + path +
+           "\" изменен другой программой после загрузки.\nЗаменить его данными этой программы?";
+}
+} // namespace table_file_text
 
 TableFileStore::TableFileStore(std::string dataDir) : m_dataDir(std::move(dataDir)) {}
 
@@ -715,28 +666,100 @@ std::string TableFileStore::pathOf(const TableSchema& schema) const {
     return m_dataDir.back() == '/' ? m_dataDir + bare : m_dataDir + "/" + bare;
 }
 
+std::optional<std::string> TableFileStore::keepCopy(const std::string& path, std::string_view bytes) {
+    // The first free name of "name.~cs1", "name.~cs2", ...: an earlier copy is never replaced.
+    for (int n = 1; n <= kMaxKeptCopies; ++n) {
+        const std::string copy = withExtension(fullPath(path), ".~cs" + std::to_string(n));
+        const int error = writeNewFile(copy, bytes);
+        if (error == 0) return copy;
+        if (error != EEXIST) break;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> TableFileStore::openTable(RecordTable& table) {
     table.open();
     if (!isPersistent(table)) return std::nullopt;
     const std::string path = pathOf(table.schema());
     if (path.empty()) return std::nullopt;
-    return loadTableFile(table, path);
+
+    Marks& marks = m_marks[&table];
+    marks.loaded = true;
+    const FileBytes file = readRegularFile(path, kMaxTableFileBytes);
+    marks.existed = file.status != FileBytes::Status::Missing;
+    std::optional<std::string> message;
+    if (file.ok()) {
+        const RowsRead read = appendRows(table, file.bytes);
+        marks.fileDigest = digestOf(file.bytes);
+        marks.complete = read.complete();
+        message = read.message();
+    } else if (marks.existed) {
+        marks.complete = false;
+        message = cannotRead(path, file);
+    }
+    marks.contentDigest = digestOf(fileContent(table));
+
+    // A file read in part is written back without what was left out; the window keeps the file as
+    // it was read under a name of its own first, and says where.
+    if (!marks.complete && file.ok() && m_partialPolicy == PartialFilePolicy::KeepCopy) {
+        if (const auto copy = keepCopy(path, file.bytes)) {
+            *message += "\n" + table_file_text::keptAs(*copy);
+            marks.complete = true;
+        }
+    }
+    return message;
 }
 
-std::optional<std::string> TableFileStore::saveTable(RecordTable& table) {
+TableFileStore::SaveStep TableFileStore::saveStep(const RecordTable& table) const {
+    const auto it = m_marks.find(&table);
+    if (it == m_marks.end() || !it->second.loaded) return SaveStep::Write;
+    const Marks& marks = it->second;
+    const bool changedHere = digestOf(fileContent(table)) != marks.contentDigest;
+    if (!marks.complete) return changedHere ? SaveStep::AskReadInPart : SaveStep::Keep;
+    const FileBytes now = readRegularFile(pathOf(table.schema()), kMaxTableFileBytes);
+    const bool existsNow = now.status != FileBytes::Status::Missing;
+    const bool sameOnDisk =
+        existsNow == marks.existed && (!existsNow || (now.ok() && digestOf(now.bytes) == marks.fileDigest));
+    if (sameOnDisk) return SaveStep::Write;
+    return changedHere ? SaveStep::AskChangedElsewhere : SaveStep::Keep;
+}
+
+std::optional<std::string> TableFileStore::saveTable(RecordTable& table, const OverwriteQuestion& ask) {
     if (!table.isOpen() || !isPersistent(table) || isSaved(table)) return std::nullopt;
     const std::string path = pathOf(table.schema());
     if (path.empty()) return std::nullopt;
+    // The file is compared and written under the lock, so that no other writer comes between.
+    const FolderLock lock(m_dataDir.empty() ? std::string(".") : m_dataDir, m_lockWait);
+    if (lock.busy()) return lock.failure();
+    const SaveStep step = saveStep(table);
+    if (step == SaveStep::Keep) {
+        m_marks[&table].saved = true;
+        return std::nullopt;
+    }
+    if (step != SaveStep::Write) {
+        const bool inPart = step == SaveStep::AskReadInPart;
+        if (!ask)
+            return (inPart ? table_file_text::readInPart : table_file_text::changedElsewhere)(fullPath(path));
+        const std::string question = (inPart ? table_file_text::readInPartQuestion
+                                             : table_file_text::changedElsewhereQuestion)(fullPath(path));
+        if (!ask(question)) {
+            // What is on disk stays; this table's changes are given up.
+            m_marks[&table].saved = true;
+            return std::nullopt;
+        }
+    }
     if (auto failure = saveTableFile(table, path, true)) return failure;
     m_marks[&table].saved = true;
     return std::nullopt;
 }
 
 std::optional<std::string> TableFileStore::saveOnExit(RecordTable& filters, RecordTable& hosts,
-                                                      RecordTable& prices) {
+                                                      RecordTable& prices, const OverwriteQuestion& ask) {
     prices.clearKeyRange();
+    const FolderLock lock(m_dataDir.empty() ? std::string(".") : m_dataDir, m_lockWait);
+    if (lock.busy()) return lock.failure();
     for (RecordTable* table : {&filters, &hosts, &prices}) {
-        if (auto failure = saveTable(*table)) return failure;
+        if (auto failure = saveTable(*table, ask)) return failure;
         setPersistent(*table, false);
     }
     return std::nullopt;
@@ -745,6 +768,11 @@ std::optional<std::string> TableFileStore::saveOnExit(RecordTable& filters, Reco
 bool TableFileStore::isSaved(const RecordTable& table) const {
     const auto it = m_marks.find(&table);
     return it != m_marks.end() && it->second.saved;
+}
+
+bool TableFileStore::readInFull(const RecordTable& table) const {
+    const auto it = m_marks.find(&table);
+    return it == m_marks.end() || it->second.complete;
 }
 
 bool TableFileStore::isPersistent(const RecordTable& table) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tables/datetime.h"
+#include "tables/text_error.h"
 
 #include <stdexcept>
 #include <string>
@@ -11,10 +12,10 @@ namespace vdx {
 class RecordTable;
 class Accumulator;
 
-/// A failure that ends the whole analysis run; what() is the text shown to the user.
-class RunFailure : public std::runtime_error {
+/// A failure that ends the whole analysis run; text() is the text shown to the user.
+class RunFailure : public TextError {
 public:
-    using std::runtime_error::runtime_error;
+    using TextError::TextError;
 };
 
 /// The run-wide state the log parsers read and write during one analysis.

@@ -8,6 +8,9 @@
 #include "tables/codepage.h"
 #include "tables/record_table.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace vdx {
 namespace {
 
@@ -18,6 +21,12 @@ Cell textCell(std::string_view raw, std::string& scratch) {
     if (isAscii(raw)) return Cell::text(raw);
     scratch = cp1251ToUtf8(raw);
     return Cell::text(scratch);
+}
+
+// A decimal number that fits a 32-bit field.
+bool parseCode(std::string_view text, int64_t& out) {
+    return parseDecimalInt(text, out) && out >= std::numeric_limits<int32_t>::min() &&
+           out <= std::numeric_limits<int32_t>::max();
 }
 
 // "address:port": the address is the text before the first ":", the port the text after it.
@@ -63,9 +72,11 @@ void HostLogParser::readLine(std::string_view line) {
         m_st.errors.push_back(lineError(dateText, timeText, srcText, dstText, notIntegerTail(number)));
     };
 
+    // The three codes go into 32-bit fields: a number that does not fit is a bad field of this
+    // line like any other, not a failure of the whole run.
     int64_t id = 0, kind = 0, completion = 0;
-    if (!parseDecimalInt(takeField(rest), id) || !parseDecimalInt(takeField(rest), kind) ||
-        !parseDecimalInt(takeField(rest), completion))
+    if (!parseCode(takeField(rest), id) || !parseCode(takeField(rest), kind) ||
+        !parseCode(takeField(rest), completion))
         return fail({});
     const std::string_view method = firstChars(takeField(rest), 10);
     const std::string_view host = firstChars(takeField(rest), 31);
@@ -108,7 +119,7 @@ void HostLogParser::readLine(std::string_view line) {
     try {
         m_st.http->appendRow(row);
     } catch (const StoreError& e) {
-        throw RunFailure(e.what());
+        throw RunFailure(e.text());
     }
 }
 

@@ -1,6 +1,11 @@
 #include "line_reader.h"
 
+#include "log_text.h"
+#include "platform/file_io.h"
+
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -22,10 +27,11 @@ LineReader::~LineReader() {
 
 bool LineReader::open(const std::string& path) {
     close();
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    m_fd = openRegularFile(path, error);
     if (m_fd < 0) return false;
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(m_fd, &st) != 0) {
         close();
         return false;
     }
@@ -77,54 +83,75 @@ bool LineReader::fill() {
     }
 }
 
+bool LineReader::findLineEnd(size_t skip, size_t& end, size_t& width) {
+    for (;;) {
+        const char* base = m_buffer.get();
+        const char* p = base + m_begin + skip;
+        const char* const last = base + m_end;
+        if constexpr (std::endian::native == std::endian::little) {
+            while (last - p >= 8) {
+                uint64_t w;
+                std::memcpy(&w, p, 8);
+                const uint64_t hits = logtext::bytesEqual(w, '\n') | logtext::bytesEqual(w, '\r');
+                if (hits) {
+                    p += std::countr_zero(hits) >> 3;
+                    break;
+                }
+                p += 8;
+            }
+        }
+        while (p != last && *p != '\n' && *p != '\r')
+            ++p;
+        if (p == last) return false;
+        end = size_t(p - base) - m_begin;
+        width = 1;
+        if (*p == '\r') {
+            if (p + 1 == last && !m_eof) {
+                // Whether an LF follows is in the next block; fill() moves the data, so look again.
+                skip = end;
+                if (fill()) continue;
+                return true; // a lone CR ends the file
+            }
+            if (p + 1 != last && p[1] == '\n') width = 2;
+        }
+        return true;
+    }
+}
+
 bool LineReader::next(std::string_view& line) {
     if (m_fd < 0) return false;
+    size_t end = 0, width = 0;
     while (m_skipRest) {
-        const char* base = m_buffer.get();
-        const void* nl = std::memchr(base + m_begin, '\n', m_end - m_begin);
-        if (nl) {
-            const size_t pos = size_t(static_cast<const char*>(nl) - base);
-            m_consumed += pos + 1 - m_begin;
-            m_begin = pos + 1;
+        if (findLineEnd(0, end, width)) {
+            consume(end + width);
             m_skipRest = false;
         } else {
-            m_consumed += m_end - m_begin;
-            m_begin = m_end;
+            consume(m_end - m_begin);
             if (m_eof || !fill()) return false;
         }
     }
-    size_t scanFrom = m_begin;
+    size_t scanned = 0;
     for (;;) {
-        const char* base = m_buffer.get();
-        const void* nl = std::memchr(base + scanFrom, '\n', m_end - scanFrom);
-        if (nl) {
-            const size_t pos = size_t(static_cast<const char*>(nl) - base);
-            size_t len = pos - m_begin;
-            if (len > 0 && base[m_begin + len - 1] == '\r') --len;
-            line = std::string_view(base + m_begin, len);
-            m_consumed += pos + 1 - m_begin;
-            m_begin = pos + 1;
+        if (findLineEnd(scanned, end, width)) {
+            line = std::string_view(m_buffer.get() + m_begin, end);
+            consume(end + width);
             return true;
         }
+        const size_t have = m_end - m_begin;
         if (m_eof) {
-            if (m_begin == m_end) return false;
-            size_t len = m_end - m_begin;
-            if (base[m_begin + len - 1] == '\r') --len;
-            line = std::string_view(base + m_begin, len);
-            m_consumed += m_end - m_begin;
-            m_begin = m_end;
+            if (have == 0) return false;
+            line = std::string_view(m_buffer.get() + m_begin, have);
+            consume(have);
             return true;
         }
-        const size_t scanned = m_end - m_begin;
-        if (scanned >= kMaxLine) {
-            line = std::string_view(base + m_begin, kMaxLine);
-            m_consumed += kMaxLine;
-            m_begin += kMaxLine;
+        if (have >= kMaxLine) {
+            line = std::string_view(m_buffer.get() + m_begin, kMaxLine);
+            consume(kMaxLine);
             m_skipRest = true;
             return true;
         }
-        fill();
-        scanFrom = m_begin + scanned;
+        scanned = have;
+        fill(); // at the end of the file m_eof is set and the next round hands out the rest
     }
 }
 

@@ -8,9 +8,10 @@
 
 namespace vdx {
 
-/// Reads a text file line by line in large blocks. A line ends at LF; a CR right before the LF
-/// is dropped, so CR LF and LF files read alike. Lines are handed out as views that stay valid
-/// until the next call.
+/// Reads a text file line by line in large blocks. A line ends at CR LF, at LF or at a lone CR,
+/// so that a log copied through a tool that changed its line ends reads as the original. Lines
+/// are handed out as views that stay valid until the next call; a line longer than 4 MB is cut
+/// there and its rest passed over.
 class LineReader {
 public:
     LineReader() = default;
@@ -18,7 +19,8 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    /// Opens the file; false when it cannot be opened.
+    /// Opens the file; false when it cannot be opened or is no regular file (a FIFO or a device is
+    /// refused without waiting on it).
     bool open(const std::string& path);
     void close();
     /// The file's size in bytes when it was opened.
@@ -31,6 +33,11 @@ public:
 
 private:
     bool fill();
+    bool findLineEnd(size_t skip, size_t& end, size_t& width);
+    void consume(size_t n) {
+        m_consumed += n;
+        m_begin += n;
+    }
 
     int m_fd = -1;
     uint64_t m_size = 0;

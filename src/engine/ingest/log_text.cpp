@@ -27,20 +27,9 @@ void rethrowAsRunFailure(const std::string& path) {
     } catch (const StoreError&) {
         throw;
     } catch (const std::exception& e) {
-        throw RunFailure("Ошибка чтения файла " + path + ": " + e.what());
+        throw RunFailure("Ошибка чтения файла " + path + ": " + failureText(e));
     }
 }
-
-namespace {
-
-// High bit of every byte of w that equals the byte b, exactly (no false hits).
-inline uint64_t bytesEqual(uint64_t w, uint64_t b) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    const uint64_t x = w ^ (b * 0x0101010101010101ull);
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
-} // namespace
 
 // Eight bytes at a time: record lines are read by the million.
 LineTraits scanLine(std::string_view line) {
@@ -93,7 +82,7 @@ std::string_view normalize(std::string_view line, bool doubleSpace, std::string&
 }
 
 bool parseCount(std::string_view text, int64_t& out) {
-    // Plain digits are by far the common case.
+    // Plain digits are by far the common case; eighteen always fit.
     if (!text.empty() && text.size() <= 18) {
         int64_t v = 0;
         size_t i = 0;
@@ -106,6 +95,13 @@ bool parseCount(std::string_view text, int64_t& out) {
             out = v;
             return true;
         }
+    } else if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos) {
+        // Longer plain digits are read exactly, not through a double, or refused beyond 64 bits.
+        int64_t v = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (r.ec != std::errc()) return false;
+        out = v;
+        return true;
     }
     // Otherwise a floating-point text: optional sign, digits, the user's decimal separator,
     // an exponent; spaces around it are allowed.

@@ -20,6 +20,14 @@ struct StepProgressReset {
 /// is a read error of the file and ends the run with its own text.
 [[noreturn]] void rethrowAsRunFailure(const std::string& path);
 
+/// High bit of every byte of w that equals the byte b, exactly (no false hits): eight bytes of a
+/// line looked at in one step.
+inline uint64_t bytesEqual(uint64_t w, uint64_t b) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = w ^ (b * 0x0101010101010101ull);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
 /// The line with every run of two or more spaces made one and its first character dropped: the
 /// form in which record fields are read. Points into line when nothing needs collapsing,
 /// otherwise into scratch.

@@ -233,9 +233,10 @@ bool TrafficLogParser::readRecordFast(std::string_view line) {
     auto count = [&](int64_t& out, bool last) {
         int64_t v = 0;
         int digits = 0;
+        // Eighteen digits always fit; a longer count is left to the general reading.
         while (p != end && unsigned(*p - '0') <= 9) {
-            v = v * 10 + unsigned(*p - '0');
             if (++digits > 18) return false;
+            v = v * 10 + unsigned(*p - '0');
             ++p;
         }
         if (digits == 0) return false;

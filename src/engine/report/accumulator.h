@@ -60,9 +60,9 @@ private:
     static void addTo(Entry& e, DateTime day, double received, double sent) {
         e.sent += sent;
         e.received += received;
-        ++e.count;
+        e.count += e.count != UINT32_MAX; // counts stop at their largest value
         if (e.lastDay != day) {
-            ++e.dayCount;
+            e.dayCount += e.dayCount != UINT32_MAX;
             e.lastDay = day;
         }
     }

@@ -3,10 +3,10 @@
 #include "platform/feedback.h"
 #include "present/datetime_format.h"
 #include "present/number_format.h"
-#include "present/rounding.h"
 #include "tables/schemas.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace vdx {
@@ -126,11 +126,19 @@ DateTime ChartSeriesBuilder::startOf(int64_t bucket) const {
     return static_cast<double>(wholeDays(m_request.firstDay) + bucket);
 }
 
+int64_t bucketValue(__int128 sum, int64_t divisor) {
+    __int128 quotient = sum / divisor; // toward zero
+    const __int128 remainder = sum % divisor;
+    const __int128 twice = (remainder < 0 ? -remainder : remainder) * 2;
+    if (twice > divisor || (twice == divisor && (quotient & 1) != 0)) quotient += sum < 0 ? -1 : 1;
+    if (quotient > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+    if (quotient < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(quotient);
+}
+
 void ChartSeriesBuilder::closeBucket() {
-    const auto inUnits = [this](int64_t sum) {
-        return sum == 0 ? 0 : roundHalfEven(static_cast<double>(sum) / static_cast<double>(m_divisor));
-    };
-    m_chart.addPoint(inUnits(m_received), inUnits(m_sent), startOf(m_bucket), m_cost.closeBucket());
+    m_chart.addPoint(bucketValue(m_received, m_divisor), bucketValue(m_sent, m_divisor), startOf(m_bucket),
+                     m_cost.closeBucket());
     ++m_bucket;
     m_bucketEnd += m_widthMs;
     m_received = m_sent = 0;

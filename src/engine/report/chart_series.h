@@ -162,7 +162,9 @@ struct ChartBuild {
 /// 00:10:00 belongs to the first ten-minute bucket, one at midnight to the day before; records
 /// before the first bucket fall into it. A record beyond the current bucket closes it (and any
 /// empty buckets in between), each closed bucket becoming a point whose non-zero sums are divided
-/// by the unit (1024 in day mode, 1 in ten-minute mode) and rounded, halves to even. Positions
+/// by the unit (1024 in day mode, 1 in ten-minute mode) and rounded, halves to even. The sums are
+/// kept in 128 bits, so that they never wrap; a point whose value does not fit 64 bits takes the
+/// largest (or smallest) 64-bit value. Positions
 /// are compared in whole milliseconds, so that a record logged on a boundary stays on it whatever
 /// its date-time's binary rounding. Records past the last slot give points the chart refuses.
 class ChartSeriesBuilder {
@@ -204,11 +206,15 @@ private:
     int64_t m_widthMs;
     int64_t m_bucket = 0;    // index of the open bucket
     int64_t m_bucketEnd = 0; // its upper boundary, included
-    int64_t m_received = 0;
-    int64_t m_sent = 0;
+    __int128 m_received = 0;
+    __int128 m_sent = 0;
     CostPass m_cost;
     bool m_finished = false;
 };
+
+/// A bucket sum in the chart's unit: sum / divisor rounded exactly, halves to the even neighbour,
+/// kept within the 64-bit range.
+int64_t bucketValue(__int128 sum, int64_t divisor);
 
 /// Builds the series from the given rows of the traffic table, which must be in ascending order
 /// of Time (the visible rows of a table sorted by Time).

@@ -2,9 +2,22 @@
 
 #include "accumulator.h"
 #include "platform/feedback.h"
+#include "present/rounding.h"
 #include "tables/record_table.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace vdx {
+
+namespace {
+
+Cell count32(uint32_t n) {
+    return Cell::integer(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
 
 void resetSummaries(RecordTable& src, RecordTable& dst, Accumulator& accumulator, SummaryTotals& totals) {
     dst.clearRows();
@@ -25,10 +38,15 @@ void buildSummaryReport(const Accumulator& accumulator, RecordTable& src, Record
         for (const Accumulator::Entry& e : accumulator.bucket(b)) {
             if (e.count == 0) break;
             const double sum = e.received + e.sent;
-            // The sums are whole numbers; the store rounds doubles given for integer fields.
-            const Cell row[] = {Cell::integer(e.address), Cell::real(e.received), Cell::real(e.sent),
-                                Cell::integer(e.count),   Cell::real(e.lastDay),  Cell::real(sum),
-                                Cell::integer(e.dayCount)};
+            // The sums are whole numbers; one beyond the 64-bit fields is shown as their largest
+            // value, and a count beyond the 32-bit fields as theirs, rather than ending the run.
+            const Cell row[] = {Cell::integer(e.address),
+                                Cell::integer(roundHalfEven(e.received)),
+                                Cell::integer(roundHalfEven(e.sent)),
+                                count32(e.count),
+                                Cell::real(e.lastDay),
+                                Cell::integer(roundHalfEven(sum)),
+                                count32(e.dayCount)};
             if (e.side == Side::Source) {
                 ++totals.sourceCount;
                 src.appendRow(row);

@@ -177,7 +177,7 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
         }
     } catch (const std::runtime_error& e) {
         // A failure ends the run: what was read stays, the summaries are not built.
-        result.failure = e.what();
+        result.failure = failureText(e);
         feedback.setProgress(Feedback::Bar::Period, 0);
         feedback.setProgress(Feedback::Bar::Step, 0);
     }

@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "config/table_file.h"
 #include "platform/feedback.h"
+#include "platform/file_io.h"
 #include "ingest/file_template.h"
 #include "tables/address.h"
 #include "tables/record_table.h"
@@ -102,7 +103,7 @@ public:
             if (m_fd < 0 && errno != EEXIST) break;
         }
         if (m_fd < 0)
-            throw ftp::Failure(table_file_text::cannotCreate(m_path, table_file_text::systemReason(errno)));
+            throw ftp::Failure(table_file_text::cannotCreate(m_path, systemReason(errno)));
     }
     ~PartFile() {
         if (m_fd >= 0) ::close(m_fd);
@@ -117,7 +118,7 @@ public:
             if (n < 0 && errno == EINTR) continue;
             if (n < 0)
                 throw ftp::Failure(
-                    table_file_text::cannotWrite(m_path, table_file_text::systemReason(errno)));
+                    table_file_text::cannotWrite(m_path, systemReason(errno)));
             bytes.remove_prefix(size_t(n));
         }
     }
@@ -132,9 +133,9 @@ public:
         const int closeError = ::close(m_fd) == 0 ? 0 : errno;
         m_fd = -1;
         if (const int error = syncError ? syncError : closeError)
-            throw ftp::Failure(table_file_text::cannotWrite(m_path, table_file_text::systemReason(error)));
+            throw ftp::Failure(table_file_text::cannotWrite(m_path, systemReason(error)));
         if (::rename(m_path.c_str(), m_target.c_str()) != 0)
-            throw ftp::Failure(table_file_text::cannotCreate(m_target, table_file_text::systemReason(errno)));
+            throw ftp::Failure(table_file_text::cannotCreate(m_target, systemReason(errno)));
         m_committed = true;
     }
 

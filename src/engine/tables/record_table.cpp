@@ -350,7 +350,7 @@ void RecordTable::appendRow(std::span<const Cell> values) {
         for (size_t f = 0; f < values.size() && f < m_schema.fields.size(); ++f)
             if (!m_schema.fields[f].calculated) setField(int(f), values[f]);
         if (m_beforeStore) m_beforeStore(*this);
-        checkUnique(kNoRow);
+        if (!loadingInBulk()) checkUnique(kNoRow);
         commitBuffer(kNoRow);
     } catch (...) {
         cancelRow();
@@ -372,6 +372,7 @@ void RecordTable::clearRows() {
     m_orderValid = false;
     m_current = kNoRow;
     m_position = 0;
+    m_positionStale = false;
     m_eof = m_bof = true;
     notifyReset();
 }
@@ -516,9 +517,13 @@ void RecordTable::setField(int f, Cell value) {
 }
 
 void RecordTable::checkRequired() const {
-    for (int f = 0; f < fieldCount(); ++f)
-        if (m_schema.fields[size_t(f)].required && m_buffer[size_t(f)].isNull())
+    // An empty text is as much a missing value as an empty field.
+    for (int f = 0; f < fieldCount(); ++f) {
+        const Cell& value = m_buffer[size_t(f)];
+        if (m_schema.fields[size_t(f)].required &&
+            (value.isNull() || (value.kind() == Cell::Kind::Text && value.textValue().empty())))
             throw StoreError(store_text::fieldRequired(m_schema.fields[size_t(f)].title()));
+    }
 }
 
 void RecordTable::checkUnique(RowId except) const {
@@ -550,7 +555,12 @@ void RecordTable::commitBuffer(RowId target) {
     m_state = EditState::Browse;
     m_orderValid = false;
     m_current = target;
-    positionAfterOrderChange();
+    // Finding the row in the current order would sort the table after every post; that waits until
+    // a walk needs the position.
+    if (m_orderKind == OrderKind::Natural)
+        m_position = target;
+    else
+        m_positionStale = true;
     notifyReset();
 }
 
@@ -560,7 +570,7 @@ void RecordTable::postRow() {
     const RowId target = m_state == EditState::Edit ? m_current : kNoRow;
     if (m_beforeStore) m_beforeStore(*this);
     checkRequired();
-    checkUnique(target);
+    if (!loadingInBulk()) checkUnique(target);
     commitBuffer(target);
     if (m_afterStore) m_afterStore(*this);
     notifyCurrent();
@@ -574,8 +584,7 @@ void RecordTable::deleteRow() {
     requireOpen();
     if (m_state != EditState::Browse) cancelRow();
     if (m_current == kNoRow) throw StoreError(kEmptyDataset);
-    // Rows appended since the order was last built leave it to be rebuilt; find the current row again.
-    if (m_orderKind != OrderKind::Natural && !m_orderValid) positionAfterOrderChange();
+    syncPosition();
     const size_t position = m_position;
     std::vector<bool> keep(m_rows, true);
     keep[m_current] = false;
@@ -594,6 +603,62 @@ void RecordTable::deleteRow() {
     }
     if (m_afterDelete) m_afterDelete(*this);
     notifyReset();
+}
+
+// --- bulk loads ---------------------------------------------------------------------------------
+
+RecordTable::BulkLoad::BulkLoad(RecordTable& table) : m_table(&table) {
+    ++table.m_bulkDepth;
+    table.suspendDisplay();
+}
+
+size_t RecordTable::BulkLoad::finish() {
+    RecordTable* t = std::exchange(m_table, nullptr);
+    if (!t) return 0;
+    size_t removed = 0;
+    if (--t->m_bulkDepth == 0) {
+        if (t->m_state != EditState::Browse) t->cancelRow();
+        if (t->m_settle) t->m_settle(*t);
+        removed = t->removeDuplicateKeys();
+    }
+    t->resumeDisplay();
+    return removed;
+}
+
+void RecordTable::setStoredValue(RowId row, int f, Cell value) {
+    std::string scratch;
+    storeCell(row, f, convertForField(f, value, scratch));
+    m_orderValid = false;
+    if (m_orderKind != OrderKind::Natural) m_positionStale = true;
+    notifyReset();
+}
+
+size_t RecordTable::removeDuplicateKeys() {
+    if (!m_upkeep || m_rows < 2) return 0;
+    std::vector<bool> keep(m_rows, true);
+    size_t removed = 0;
+    for (const IndexDef& index : m_schema.indexes) {
+        if (!index.unique) continue;
+        // Equal keys side by side, each run in storing order: all but the first of a run go.
+        std::vector<RowId> rows(m_rows);
+        std::iota(rows.begin(), rows.end(), RowId(0));
+        std::sort(rows.begin(), rows.end(), [&](RowId a, RowId b) {
+            const int c = compareRows(a, b, index.fields);
+            return c != 0 ? c < 0 : a < b;
+        });
+        for (size_t i = 1; i < rows.size(); ++i)
+            if (compareRows(rows[i - 1], rows[i], index.fields) == 0 && keep[rows[i]]) {
+                keep[rows[i]] = false;
+                ++removed;
+            }
+    }
+    if (removed == 0) return 0;
+    compactRows(keep);
+    m_current = kNoRow;
+    m_positionStale = false;
+    if (m_open) moveFirst();
+    notifyReset();
+    return removed;
 }
 
 // --- order --------------------------------------------------------------------------------------
@@ -811,7 +876,14 @@ void RecordTable::invalidateOrders() {
     m_orderValid = false;
 }
 
+void RecordTable::syncPosition() {
+    // Rows appended or posted since the order was last built leave it to be rebuilt; the current
+    // row is then found again.
+    if (m_positionStale || (m_orderKind != OrderKind::Natural && !m_orderValid)) positionAfterOrderChange();
+}
+
 void RecordTable::positionAfterOrderChange() {
+    m_positionStale = false;
     if (m_current == kNoRow || m_current >= m_rows) {
         m_current = kNoRow;
         return;
@@ -921,6 +993,7 @@ bool RecordTable::seekKey(std::span<const Cell> keys) {
 
 void RecordTable::setCurrentPosition(size_t pos, bool eof, bool bof) {
     m_position = pos;
+    m_positionStale = false;
     m_current = rowAtPosition(pos);
     m_eof = eof;
     m_bof = bof;
@@ -965,8 +1038,7 @@ void RecordTable::moveNext() {
         m_eof = true;
         return;
     }
-    // Rows appended since the order was last built leave it to be rebuilt; find the current row again.
-    if (m_orderKind != OrderKind::Natural && !m_orderValid) positionAfterOrderChange();
+    syncPosition();
     size_t lo = 0, hi = 0;
     rangeBounds(lo, hi);
     for (size_t pos = std::max(m_position + 1, lo); pos < hi; ++pos)
@@ -984,8 +1056,7 @@ void RecordTable::movePrior() {
         m_bof = true;
         return;
     }
-    // Rows appended since the order was last built leave it to be rebuilt; find the current row again.
-    if (m_orderKind != OrderKind::Natural && !m_orderValid) positionAfterOrderChange();
+    syncPosition();
     size_t lo = 0, hi = 0;
     rangeBounds(lo, hi);
     for (size_t pos = std::min(m_position, hi); pos > lo; --pos)

@@ -3,6 +3,7 @@
 #include "cell.h"
 #include "column.h"
 #include "schema.h"
+#include "text_error.h"
 
 #include <functional>
 #include <initializer_list>
@@ -17,10 +18,10 @@ namespace vdx {
 using RowId = uint32_t;
 inline constexpr RowId kNoRow = UINT32_MAX;
 
-/// A failure of a record-store operation; what() is the user-facing text.
-class StoreError : public std::runtime_error {
+/// A failure of a record-store operation; text() is the user-facing text.
+class StoreError : public TextError {
 public:
-    using std::runtime_error::runtime_error;
+    using TextError::TextError;
 };
 
 class RecordTable;
@@ -196,6 +197,30 @@ public:
     /// Re-asks the row filter and tells the views.
     void refreshView();
 
+    /// Loading many stored rows at once (a table file, an old settings section, an import). While a
+    /// BulkLoad lives, posted rows skip the unique-index check, their position in the current order
+    /// is found only when next needed, and the display is suspended, so that n rows cost one sort in
+    /// all. Store hooks can tell (loadingInBulk()) that keys are settled at the end: when the last
+    /// BulkLoad ends, the settle hook runs (it may give rows new keys), and then a row whose unique
+    /// key a row stored before it already has is removed.
+    class BulkLoad {
+    public:
+        explicit BulkLoad(RecordTable& table);
+        ~BulkLoad() { finish(); }
+        BulkLoad(const BulkLoad&) = delete;
+        BulkLoad& operator=(const BulkLoad&) = delete;
+        /// Ends the load now; the number of rows removed for a key an earlier row has.
+        size_t finish();
+
+    private:
+        RecordTable* m_table;
+    };
+    bool loadingInBulk() const { return m_bulkDepth > 0; }
+    void setSettleHook(RowHook hook) { m_settle = std::move(hook); }
+    /// Writes a value of a stored row directly, converted for its field: no hooks, no checks. For
+    /// settle hooks, which repair what a bulk load brought in.
+    void setStoredValue(RowId row, int f, Cell value);
+
     void setIndexUpkeep(bool on) { m_upkeep = on; }
     bool indexUpkeep() const { return m_upkeep; }
     void rebuildIndexes();
@@ -271,6 +296,8 @@ private:
     void removeObserver(TableObserver* observer);
     bool observedBy(const TableObserver* observer) const;
     void compactRows(const std::vector<bool>& keep);
+    void syncPosition();
+    size_t removeDuplicateKeys();
 
     TableSchema m_schema;
     std::vector<Column> m_columns;
@@ -297,7 +324,8 @@ private:
 
     // cursor
     RowId m_current = kNoRow;
-    size_t m_position = 0; // position in the current order
+    size_t m_position = 0;        // position in the current order
+    bool m_positionStale = false; // m_position is to be found again before it is used
     bool m_eof = true;
     bool m_bof = true;
 
@@ -307,12 +335,13 @@ private:
     std::vector<std::string> m_bufferTexts;
 
     // hooks
-    RowHook m_beforeStore, m_afterStore, m_afterDelete, m_currentChanged;
+    RowHook m_beforeStore, m_afterStore, m_afterDelete, m_currentChanged, m_settle;
     SaveTest m_saveTest;
     std::vector<DisplayHook> m_displayHooks;
     std::vector<TableObserver*> m_observers;
     int m_suspend = 0;
     bool m_changedWhileSuspended = false;
+    int m_bulkDepth = 0;
 };
 
 /// Appends rows in batches, column by column: the fast way to load millions of rows into a table
