@@ -117,6 +117,15 @@ TEST_F(SummaryBuildTest, OneRecordGivesOneRowPerSide) {
               feedback.statuses.end());
 }
 
+TEST_F(SummaryBuildTest, SumsBeyondTheirFieldsShowTheLargestValueInsteadOfEndingTheBuild) {
+    record("10.0.0.5", "10.0.0.9", 5e18, 1);
+    record("10.0.0.5", "10.0.0.9", 5e18, 2);
+    build();
+    const SummaryRow row{"10.0.0.5", INT64_MAX, 3, 2, D1, INT64_MAX, 1};
+    EXPECT_EQ(summaryRows(ws.mSrc), std::vector<SummaryRow>{row});
+    EXPECT_EQ(ws.totals.received, 1e19);
+}
+
 TEST_F(SummaryBuildTest, AddressesSharingABucketKeepSeparateRows) {
     record("10.0.0.1", "10.0.0.9", 100, 20);
     record("10.0.1.0", "10.0.0.9", 7, 3);

@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vdx {
@@ -189,6 +190,39 @@ TEST(ChartDay, ClosingRoundsHalvesToEven) {
         EXPECT_EQ(chart.receivedAt(0), c.kilobytes) << c.bytes;
         EXPECT_EQ(chart.sentAt(0), c.kilobytes) << c.bytes;
     }
+}
+
+TEST(ChartSums, NeverWrapAndAPointBeyond64BitsTakesTheLargestValue) {
+    constexpr int64_t k5e18 = 5'000'000'000'000'000'000;
+    ChartSeries chart;
+    // Two records of 5e18 bytes: the day's kilobytes are exact, and the single day's bytes, which
+    // no 64-bit point holds, are the largest value rather than a wrapped one.
+    build(chart, period(march(1), march(2)), {{march(1, 12), k5e18, 1}, {march(1, 13), k5e18, 2047}});
+    EXPECT_EQ(chart.receivedAt(0), 9765625000000000);
+    EXPECT_EQ(chart.sentAt(0), 2);
+    build(chart, period(march(1), march(1)), {{march(1, 0, 1), k5e18, 1}, {march(1, 0, 2), k5e18, 2}});
+    EXPECT_EQ(chart.receivedAt(0), INT64_MAX);
+    EXPECT_EQ(chart.sentAt(0), 3);
+}
+
+TEST(ChartSums, TheUnitIsTakenExactlyWithHalvesToEven) {
+    const std::vector<std::tuple<__int128, int64_t, int64_t>> cases = {
+        {1536, 1024, 2},
+        {2560, 1024, 2},
+        {512, 1024, 0},
+        {513, 1024, 1},
+        {-1536, 1024, -2},
+        {-512, 1024, 0},
+        {-513, 1024, -1},
+        {7, 1, 7},
+        {0, 1024, 0},
+        // Beyond 2^53 a double would lose the last digits.
+        {(__int128(1) << 53) + 1, 1, (int64_t(1) << 53) + 1},
+        {__int128(INT64_MAX) * 4, 1024, INT64_MAX / 256 + 1},
+        {-__int128(INT64_MAX) * 4, 1, INT64_MIN},
+    };
+    for (const auto& [sum, divisor, expected] : cases)
+        EXPECT_EQ(bucketValue(sum, divisor), expected) << int64_t(sum) << " / " << divisor;
 }
 
 TEST(ChartDay, RoundingHappensOnceOnTheDaySum) {

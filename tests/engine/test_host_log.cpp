@@ -153,6 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
         LineErrorCase{"completion_not_a_number",
                       "2004-01-05 12:34:56 1 11 FIN GET host1 192.168.0.2:1025 10.0.0.1:80 420 980",
                       R"("" IP назначения "" Неверный тип полей Recv или Send ("" не является целым))"},
+        // The three codes go into 32-bit fields: one that does not fit is a bad field of the line.
+        LineErrorCase{"request_number_beyond_32_bits",
+                      "2004-01-05 12:34:56 4294967295 11 1 GET host1 192.168.0.2:1025 10.0.0.1:80 420 980",
+                      R"("" IP назначения "" Неверный тип полей Recv или Send ("" не является целым))"},
+        LineErrorCase{"kind_beyond_32_bits",
+                      "2004-01-05 12:34:56 1 2147483648 1 GET host1 192.168.0.2:1025 10.0.0.1:80 420 980",
+                      R"("" IP назначения "" Неверный тип полей Recv или Send ("" не является целым))"},
+        LineErrorCase{"completion_below_32_bits",
+                      "2004-01-05 12:34:56 1 11 -2147483649 GET host1 192.168.0.2:1025 10.0.0.1:80 420 980",
+                      R"("" IP назначения "" Неверный тип полей Recv или Send ("" не является целым))"},
         LineErrorCase{
             "two_extra_words",
             "2004-01-05 12:34:56 1 11 1 GET host1 /a /b 192.168.0.2:1025 10.0.0.1:80 420 980",

@@ -259,6 +259,44 @@ TEST_F(IniFileTest, RefusedWriteReportsThePathAndChangesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+TEST_F(IniFileTest, AWriteKeepsWhatAnotherProgramWroteSinceTheFileWasRead) {
+    writeBytes("[Main]\r\nA=1\r\nB=1\r\n");
+    IniFile ini = loaded();
+    // Meanwhile a hand adds a section and changes a key this program does not write.
+    writeBytes("[Main]\r\nA=1\r\nB=hand\r\n\r\n[Foreign]\r\nk=v\r\n");
+    ini.writeString("Main", "A", "2");
+    EXPECT_EQ(readBytes(), "[Main]\r\nA=2\r\nB=hand\r\n\r\n[Foreign]\r\nk=v\r\n");
+    EXPECT_EQ(ini.readString("Foreign", "k", ""), "v") << "the object holds what the file holds";
+
+    // Erasing a section removes only that section.
+    writeBytes(readBytes() + "[Rule show]\r\nValue=1\r\n");
+    ini.eraseSection("Foreign");
+    EXPECT_EQ(readBytes(), "[Main]\r\nA=2\r\nB=hand\r\n\r\n[Rule show]\r\nValue=1\r\n");
+}
+
+TEST_F(IniFileTest, OnlyARegularFileOfBoundedSizeIsReadOrWrittenOver) {
+    for (const test::Unreadable& c : test::unreadableThings(IniFile::kMaxBytes)) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        c.make(path);
+        const auto sizeBefore = fs::is_regular_file(path) ? fs::file_size(path) : 0;
+        IniFile ini;
+        EXPECT_EQ(ini.load(path), "Не могу прочитать " + path + ". " + c.reason);
+        EXPECT_TRUE(ini.sectionNames().empty());
+        EXPECT_THROW(ini.writeString("Main", "A", "1"), IniWriteError);
+        EXPECT_EQ(fs::is_regular_file(path) ? fs::file_size(path) : 0, sizeBefore);
+        EXPECT_FALSE(ini.hasKey("Main", "A"));
+    }
+}
+
+TEST_F(IniFileTest, TheNextWriteRemovesTheTemporaryFilesOfAKilledWriter) {
+    for (const char* name : {"vdxAnalyzer.$$$", "vdxAnalyzer.Ab12Cd.$$$"})
+        test::writeFileBytes(dir / name, "left by a killed writer");
+    IniFile ini = loaded();
+    ini.writeString("Main", "A", "1");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST_F(IniFileTest, WriteTogetherIsOneWriteThatFailsAsAWhole) {
     writeBytes("[Main]\r\nA=1\r\n");
     IniFile ini = loaded();

@@ -289,6 +289,9 @@ TEST(RecordTableRequired, PostingAHostNameRowWithoutANameFails) {
     t->insertRow();
     t->setField(ResolvField::IP, num(167772161));
     EXPECT_EQ(storeFailure([&] { t->postRow(); }), "Поле 'Имя хоста' должно иметь значение");
+    // An empty name is no name either.
+    t->setField(ResolvField::HostName, txt(""));
+    EXPECT_EQ(storeFailure([&] { t->postRow(); }), "Поле 'Имя хоста' должно иметь значение");
     t->cancelRow();
     EXPECT_EQ(t->storedRows(), 0u);
     EXPECT_EQ(t->countRows(), 0u);
@@ -347,6 +350,23 @@ TEST(RecordTableUnique, DuplicateIsAcceptedWhileUpkeepIsOff) {
     t->rebuildIndexes();
     EXPECT_EQ(t->countRows(), 2u);
     EXPECT_EQ(intsOf(*t, FilterField::ID), (Ints{1, 1}));
+}
+
+TEST(RecordTableUnique, ABulkLoadKeepsTheFirstOfTheRowsThatShareAKey) {
+    auto t = openTable(filterSchema());
+    t->appendRow(filterRow("stored", 2));
+    RecordTable::BulkLoad bulk(*t);
+    EXPECT_TRUE(t->loadingInBulk());
+    for (auto [name, id] : {std::pair{"a", 1}, {"b", 2}, {"c", 1}, {"d", 3}}) {
+        t->insertRow();
+        t->setField(FilterField::Name, txt(name));
+        t->setField(FilterField::ID, num(id));
+        EXPECT_EQ(storeFailure([&] { t->postRow(); }), "(no failure)") << "checked when the load ends";
+    }
+    EXPECT_EQ(bulk.finish(), 2u);
+    EXPECT_FALSE(t->loadingInBulk());
+    EXPECT_EQ(textsOf(*t, FilterField::Name), (Texts{"a", "stored", "d"}));
+    EXPECT_EQ(storeFailure([&] { t->appendRow(filterRow("again", 3)); }), store_text::kDuplicate);
 }
 
 // --- navigation ------------------------------------------------------------------------------------
@@ -434,6 +454,22 @@ TEST(RecordTableNavigation, WalkFromTheCurrentRowFollowsTheIndexAfterAppends) {
     t->deleteRow();
     EXPECT_EQ(t->asInt(ResolvField::IP), 22);
     EXPECT_EQ(intsOf(*t, ResolvField::IP), (Ints{1, 2, 5, 10, 22, 25, 30}));
+}
+
+TEST(RecordTableNavigation, WalkFromAPostedRowFollowsTheIndexAfterAViewReadTheOrder) {
+    auto t = openTable(resolvSchema());
+    appendResolv(*t, {{10, "a"}, {30, "c"}});
+    t->insertRow();
+    t->setField(ResolvField::IP, num(20));
+    t->setField(ResolvField::HostName, txt("b"));
+    t->postRow();
+    EXPECT_EQ(t->asInt(ResolvField::IP), 20) << "the posted row is current";
+    EXPECT_EQ(t->visibleRows().size(), 3u); // a view builds the order meanwhile
+    t->moveNext();
+    EXPECT_EQ(t->asInt(ResolvField::IP), 30);
+    t->movePrior();
+    t->movePrior();
+    EXPECT_EQ(t->asInt(ResolvField::IP), 10);
 }
 
 // --- keys and orders ---------------------------------------------------------------------------------

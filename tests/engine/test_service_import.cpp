@@ -224,6 +224,93 @@ TEST_F(ServiceImportTest, OnlyChildrenOfTheRootAreLookedAt) {
     EXPECT_EQ(lat, "unchanged");
 }
 
+struct KeptCase {
+    const char* name;
+    std::string body;
+    std::vector<std::string> added;
+    std::string lat;
+    bool ok;
+};
+
+// The import keeps only what it reads of the file; what it does with that is as if it kept it all.
+TEST_F(ServiceImportTest, WhatIsNotKeptChangesNothing) {
+    const std::string enabled = filterElement({{"Name", "one"}, {"PackLogEnable", "1"}});
+    const std::string failing = filterElement({{"Name", "bad"}, {"PackLogEnable", "<b>1</b>"}});
+    const KeptCase cases[] = {
+        {"the last LAT counts",
+         "<LAT>10.0.0.0,10.0.0.255</LAT><LAT>10.1.0.0,10.1.0.255</LAT>",
+         {},
+         "10.1.0.*",
+         true},
+        {"a LAT that sets nothing leaves the earlier one",
+         "<LAT>10.0.0.0,10.0.0.255</LAT><LAT/><LAT><x/></LAT>",
+         {},
+         "10.0.0.*",
+         true},
+        {"a LAT after a failing filter is not reached",
+         "<LAT>10.0.0.0,10.0.0.255</LAT>" + enabled + failing + "<LAT>10.1.0.0,10.1.0.255</LAT>",
+         {"one"},
+         "10.0.0.*",
+         false},
+        {"only the first child of a name is read",
+         "<Filter><PackLogEnable>1</PackLogEnable><Name>first</Name><Name><x/></Name></Filter>",
+         {"first"},
+         "unchanged",
+         true},
+        {"disabled and other elements in between",
+         "<Other a='1'><Filter><Name>deep</Name><PackLogEnable>1</PackLogEnable></Filter></Other>" +
+             filterElement({{"Name", "off"}, {"PackLogEnable", "0"}}) + "<Filter/>" + enabled + "<!-- x -->" +
+             enabled,
+         {"one", "one"},
+         "unchanged",
+         true},
+    };
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        filters.clearRows();
+        lat = "unchanged";
+        const ImportResult result = importText(configuration(c.body));
+        EXPECT_EQ(result.ok(), c.ok) << result.error;
+        EXPECT_EQ(result.added, c.added);
+        EXPECT_EQ(lat, c.lat);
+    }
+}
+
+TEST_F(ServiceImportTest, AnElementWithMoreAttributesThanAConfigurationHasImportsNothing) {
+    auto attributes = [](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += " a" + std::to_string(i) + "='='";
+        return out;
+    };
+    const std::string enabled = filterElement({{"Name", "one"}, {"PackLogEnable", "1"}});
+    const std::string many(1000, '=');
+    const std::pair<std::string, bool> cases[] = {
+        {"<Other" + attributes(256) + "/>", true},
+        {"<Other" + attributes(257) + "/>", false},
+        // Equals signs outside start tags are no attributes.
+        {"<!-- a" + many + " -->", true},
+        {"<Other><![CDATA[ <a " + many + "> ]]></Other>", true},
+        {"<?pi " + many + "?>", true},
+        {"<Other>" + many + "</Other>", true},
+    };
+    for (const auto& [body, ok] : cases) {
+        SCOPED_TRACE(body.substr(0, 40));
+        filters.clearRows();
+        const ImportResult result = importText(configuration(enabled + body + enabled));
+        EXPECT_EQ(result.ok(), ok) << result.error;
+        EXPECT_EQ(filters.storedRows(), ok ? 2u : 0u);
+        if (!ok) {
+            EXPECT_TRUE(result.error.starts_with(import_text::tooManyAttributes(256))) << result.error;
+        }
+    }
+    // Nor are those of a document type declaration.
+    const ImportResult declared =
+        importText(std::string(kDeclaration1251) + "<!DOCTYPE Configuration [ <!ENTITY e \"" + many +
+                   "\"> <!-- ' --> ]>\r\n<Configuration>" + enabled + "</Configuration>");
+    EXPECT_TRUE(declared.ok()) << declared.error;
+}
+
 TEST_F(ServiceImportTest, CyrillicNamesAndPathsOfAWindows1251FileArriveIntact) {
     const ImportResult result = importText(
         configuration(filterElement({{"Name", "Бухгалтерия &amp; склад"},

@@ -15,6 +15,8 @@
 namespace vdx::test {
 namespace {
 
+using namespace std::literals;
+
 constexpr std::string_view kHeader = "--- Time: 2004-01-05 12:34:56";
 constexpr std::string_view kGoodLine = " TCP 10.9.9.9 1 10.8.8.8 2 3 4";
 
@@ -84,6 +86,30 @@ TEST_F(TrafficLogTest, TwoRowExampleReadsEveryField) {
     EXPECT_TRUE(errors().empty());
 }
 
+TEST_F(TrafficLogTest, ALogWithOtherLineEndsReadsAsWithCrLf) {
+    const std::vector<std::string_view> lines = {kHeader,
+                                                 " TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000",
+                                                 " UDP 10.0.0.2 client 10.0.0.3 53 64 128",
+                                                 "",
+                                                 "--- Time: 2004-01-05 13:00:00",
+                                                 kGoodLine,
+                                                 ""};
+    std::vector<TrafficRow> expected;
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR");
+        std::string file;
+        for (std::string_view line : lines)
+            file.append(line).append(end);
+        writeFileBytes(dir.file("log.txt"), file);
+        ws.mLog.clearRows();
+        parseTrafficLog(dir.file("log.txt"), ws.state);
+        EXPECT_TRUE(errors().empty());
+        if (expected.empty()) expected = trafficRows(ws.mLog);
+        EXPECT_EQ(expected.size(), 3u);
+        EXPECT_EQ(trafficRows(ws.mLog), expected);
+    }
+}
+
 TEST_F(TrafficLogTest, EveryRecordReachesTheAccumulatorUnderBothAddressesWithTheBlockDate) {
     parseTrafficLog(logFile({kHeader, " TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000",
                              " UDP 192.168.0.2 (0A1B2C3D4E5F) client 10.0.0.53 53 64 128 16", ""}),
@@ -148,7 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {kT, "UDP", "10.0.0.2", "", "client", "10.0.0.3", "", "client", 5, 6, ""}},
         RecordCase{"fraction_with_the_regional_separator_rounds",
                    " TCP 10.0.0.2 1 10.0.0.3 2 1500,6 99,2",
-                   {kT, "TCP", "10.0.0.2", "", "1", "10.0.0.3", "", "2", 1501, 99, ""}}),
+                   {kT, "TCP", "10.0.0.2", "", "1", "10.0.0.3", "", "2", 1501, 99, ""}},
+        // Counts of nineteen digits are read exactly, not through a floating-point number.
+        RecordCase{
+            "counts_of_nineteen_digits",
+            " TCP 10.0.0.2 1 10.0.0.3 2 9223372036854775807 1000000000000000001",
+            {kT, "TCP", "10.0.0.2", "", "1", "10.0.0.3", "", "2", INT64_MAX, 1000000000000000001, ""}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct MarkCase {
@@ -239,7 +270,10 @@ INSTANTIATE_TEST_SUITE_P(
             R"("192.168.0.2" IP назначения "10.0.0.1" Неверный тип полей Recv или Send ("32000" не является целым))"},
         LineErrorCase{
             "code_page_text_in_an_address", " TCP \xC0\xC1\xC2 1025 10.0.0.1 80 1500 32000",
-            R"("АБВ" IP назначения "10.0.0.1" Неверный тип полей Recv или Send ("32000" не является целым))"}),
+            R"("АБВ" IP назначения "10.0.0.1" Неверный тип полей Recv или Send ("32000" не является целым))"},
+        LineErrorCase{
+            "count_beyond_64_bits", " TCP 192.168.0.2 1025 10.0.0.1 80 9223372036854775808 1",
+            R"("192.168.0.2" IP назначения "10.0.0.1" Неверный тип полей Recv или Send ("9223372036854775808" не является целым))"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(TrafficLogTest, HeaderWithoutEmptyLineBeforeItIsALineErrorAndKeepsTheFirstBlockTime) {
@@ -332,7 +366,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"bad_header_time", "--- Time: 2004-01-05 12:61:56",
                                   " TCP 10.0.0.9 1 10.0.0.2 2 3 4", "'12:61:56' - неверное время"},
                       FailureCase{"header_cut_short", "--- Time: 2004-01", " TCP 10.0.0.9 1 10.0.0.2 2 3 4",
-                                  "'2004-01' - неверная дата"}),
+                                  "'2004-01' - неверная дата"},
+                      // A NUL is a byte of the text like any other: the whole text is told.
+                      FailureCase{"time_with_a_nul",
+                                  "--- Time: 2004-01-05 12:3\0"
+                                  "6:56"sv,
+                                  " TCP 10.0.0.9 1 10.0.0.2 2 3 4",
+                                  "'12:3\0"
+                                  "6:5' - неверное время"sv}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(TrafficLogTest, RangeFailureKeepsTheRecordsReadBeforeIt) {

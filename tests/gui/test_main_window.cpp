@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using namespace vdx;
@@ -126,6 +127,63 @@ TEST_F(MainWindowTest, ExitSavesStoredSetsButNotAFileChosenByHand) {
     EXPECT_EQ(saved.find("single.log"), std::string::npos);
     EXPECT_TRUE(fs::exists(m_dir / "data" / "filters.~cs"));
     EXPECT_TRUE(fs::exists(m_dir / "vdxAnalyzer.ini")) << "the window geometry is stored";
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(MainWindowTest, ExitKeepsWhatAnotherProgramAddedWhileTheWindowWasOpen) {
+    writeFilterSet();
+    writeLog("vdxAnalyzer.ini", {"[Main]", "SavePoz=1"});
+    MainWindow w(paths());
+    w.show();
+    // Meanwhile another program adds a filter set, and a hand adds a section to the settings.
+    const std::string added = fileText(m_dir / "data" / "filters.cs") + "\"added\",,,\"8\",\r\n";
+    {
+        std::ofstream(m_dir / "data" / "filters.cs", std::ios::binary) << added;
+        std::ofstream(m_dir / "vdxAnalyzer.ini", std::ios::binary | std::ios::app)
+            << "[ByHand]\r\nkey=kept\r\n";
+    }
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(fileText(m_dir / "data" / "filters.cs"), added) << "the window changed no filter set";
+    const std::string ini = fileText(m_dir / "vdxAnalyzer.ini");
+    EXPECT_NE(ini.find("[ByHand]\r\nkey=kept\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("SaveWidth="), std::string::npos) << "the geometry is still stored";
+}
+
+TEST_F(MainWindowTest, ExitAsksBeforeReplacingAFileChangedHereAndElsewhere) {
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
+        writeFilterSet();
+        MainWindow w(paths());
+        w.show();
+        RecordTable& sets = w.workspace().mFilter;
+        sets.insertRow();
+        sets.setField(FilterField::Name, Cell::text("ours"));
+        sets.postRow();
+        const std::string theirs = fileText(m_dir / "data" / "filters.cs") + "\"theirs\",,,\"9\",\r\n";
+        std::ofstream(m_dir / "data" / "filters.cs", std::ios::binary) << theirs;
+
+        QString question;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                    question = box->text();
+                    box->button(answer)->click();
+                }
+        });
+        EXPECT_TRUE(w.close());
+        EXPECT_TRUE(question.contains(QStringLiteral("изменен другой программой"))) << question.toStdString();
+        const std::string saved = fileText(m_dir / "data" / "filters.cs");
+        if (answer == QMessageBox::Yes) {
+            EXPECT_NE(saved.find("ours"), std::string::npos);
+            EXPECT_EQ(saved.find("theirs"), std::string::npos);
+        } else {
+            EXPECT_EQ(saved, theirs);
+        }
+    }
 }
 
 TEST_F(MainWindowTest, PeriodLongerThanAYearIsRefusedWithoutTouchingResults) {
