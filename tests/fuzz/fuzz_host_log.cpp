@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
     fuzz::QuietFeedback feedback;
 
-    Workspace spaced;
+    Workspace& spaced = fuzz::emptiedWorkspace(0);
     const fuzz::Outcome spacedOutcome = fuzz::parseContent(
         spaced, feedback, choice, fuzz::doubleSpaces(content, requestSpacing), parseHostLog);
-    Workspace ws;
+    Workspace& ws = fuzz::emptiedWorkspace(1);
     const fuzz::Outcome outcome = fuzz::parseContent(ws, feedback, choice, content, parseHostLog);
     if (!fuzz::sameOutcome(outcome, spacedOutcome) || !fuzz::sameRows(ws.mHttp, spaced.mHttp))
         fuzz::violated("doubled spaces in request fields changed the result");

@@ -78,6 +78,24 @@ inline void writeScratch(std::string_view content) {
     std::fclose(f);
 }
 
+/// One of a few workspaces kept for the whole fuzzing run, emptied for the next input: making a
+/// workspace costs many times more than parsing a small file, so a fresh one per input would leave
+/// the fuzzer little time for the parsers. Emptied, it is as a new one to the parsers.
+inline Workspace& emptiedWorkspace(int slot) {
+    static Workspace spaces[3];
+    Workspace& ws = spaces[slot];
+    for (RecordTable* t : {&ws.mLog, &ws.mHttp, &ws.mSrc, &ws.mDst})
+        t->clearRows();
+    ws.accumulator.reset();
+    ws.totals = SummaryTotals{};
+    AnalysisState fresh;
+    fresh.log = &ws.mLog;
+    fresh.http = &ws.mHttp;
+    fresh.accumulator = &ws.accumulator;
+    ws.state = std::move(fresh);
+    return ws;
+}
+
 /// Sets up the run-wide state the parsers read, as an analysis run does before its file walk.
 inline void prepareRun(Workspace& ws, Feedback& feedback, const RunChoice& choice) {
     ws.mLog.open();
@@ -93,20 +111,21 @@ inline void prepareRun(Workspace& ws, Feedback& feedback, const RunChoice& choic
 }
 
 /// The file with every space doubled in the part of each line that spacing() gives (start offset
-/// into the line, or nullopt to keep the line as it is). Line ends (LF, CR LF) stay as they are.
+/// into the line, or nullopt to keep the line as it is). Lines end where the readers end them (CR LF,
+/// LF or a lone CR), and the line ends stay as they are.
 inline std::string doubleSpaces(std::string_view file,
                                 const std::function<std::optional<size_t>(std::string_view)>& spacing) {
     std::string out;
     out.reserve(file.size() * 2);
     while (!file.empty()) {
-        const size_t nl = file.find('\n');
-        std::string_view line = file.substr(0, nl);
-        std::string_view end = nl == std::string_view::npos ? std::string_view() : file.substr(nl, 1);
-        file.remove_prefix(nl == std::string_view::npos ? file.size() : nl + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-            end = nl == std::string_view::npos ? "\r" : "\r\n";
-        }
+        const size_t stop = file.find_first_of("\r\n");
+        const std::string_view line = file.substr(0, stop);
+        size_t endLength = 0;
+        if (stop != std::string_view::npos)
+            endLength = file[stop] == '\r' && stop + 1 < file.size() && file[stop + 1] == '\n' ? 2 : 1;
+        const std::string_view end =
+            stop == std::string_view::npos ? std::string_view() : file.substr(stop, endLength);
+        file.remove_prefix(stop == std::string_view::npos ? file.size() : stop + endLength);
         const std::optional<size_t> from = spacing(line);
         for (size_t i = 0; i < line.size(); ++i) {
             out += line[i];

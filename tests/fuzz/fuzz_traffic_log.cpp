@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::QuietFeedback feedback;
 
     // Common record lines have a one-pass reading beside the general one; both must agree.
-    Workspace general;
+    Workspace& general = fuzz::emptiedWorkspace(0);
     general.state.onePassReading = false;
     const fuzz::Outcome generalOutcome =
         fuzz::parseContent(general, feedback, choice, content, parseTrafficLog);
-    Workspace spaced;
+    Workspace& spaced = fuzz::emptiedWorkspace(1);
     const fuzz::Outcome spacedOutcome = fuzz::parseContent(
         spaced, feedback, choice, fuzz::doubleSpaces(content, recordSpacing), parseTrafficLog);
-    Workspace ws;
+    Workspace& ws = fuzz::emptiedWorkspace(2);
     const fuzz::Outcome outcome = fuzz::parseContent(ws, feedback, choice, content, parseTrafficLog);
     if (!fuzz::sameOutcome(outcome, generalOutcome) || !fuzz::sameRows(ws.mLog, general.mLog))
         fuzz::violated("the one-pass and the general reading of record lines differ");

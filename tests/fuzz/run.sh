@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the file readers (packet logs, host logs, table files, the
-# settings file, the configuration import), of the scanner's range masks and of the FTP replies and
-# listings with clang, AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/, then runs
-# each one from its seed corpus.
+# Builds the libFuzzer targets of the file readers (packet logs, host logs, both on arbitrary line
+# ends, table files, the settings file, the configuration import), of the scanner's range masks and
+# of the FTP replies and listings with clang, AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-fuzz/, then runs each one from its seed corpus.
 #
-#   tests/fuzz/run.sh [SECONDS] [traffic|host|table|settings|import|rangemask|ftp|all]
+#   tests/fuzz/run.sh [SECONDS] [traffic|host|lines|table|settings|import|rangemask|ftp|all]
 #
 # SECONDS per target defaults to 120 (FUZZ_SECONDS in the environment also sets it; bash keeps
 # its own SECONDS clock, so that name is not read). Each target starts from corpus/<target>/ and
-# uses <target>.dict for log tokens. Inputs the fuzzer finds interesting go to
+# uses <target>.dict for its tokens (the line-ends target reads the seeds and the tokens of both
+# log targets). Inputs the fuzzer finds interesting go to
 # build-fuzz/corpus/<target>/, crashes, leaks and hangs to build-fuzz/artifacts/. The script
 # exits non-zero when a target stops on a finding.
 set -euo pipefail
@@ -20,18 +21,18 @@ BUILD="$ROOT/build-fuzz"
 SEEDS="$ROOT/tests/fuzz/corpus"
 
 if ! [[ $DURATION =~ ^[0-9]+$ ]]; then
-    echo "usage: $0 [SECONDS] [traffic|host|table|settings|import|rangemask|ftp|all]" >&2
+    echo "usage: $0 [SECONDS] [traffic|host|lines|table|settings|import|rangemask|ftp|all]" >&2
     exit 2
 fi
 # target name : seed folder and dictionary name
-declare -A TARGET=([traffic]=fuzz_traffic_log [host]=fuzz_host_log [table]=fuzz_table_file
-    [settings]=fuzz_settings [import]=fuzz_import [rangemask]=fuzz_range_mask
+declare -A TARGET=([traffic]=fuzz_traffic_log [host]=fuzz_host_log [lines]=fuzz_line_ends
+    [table]=fuzz_table_file [settings]=fuzz_settings [import]=fuzz_import [rangemask]=fuzz_range_mask
     [ftp]=fuzz_ftp)
 case $WHICH in
-traffic | host | table | settings | import | rangemask | ftp) targets=("$WHICH") ;;
-all) targets=(traffic host table settings import rangemask ftp) ;;
+traffic | host | lines | table | settings | import | rangemask | ftp) targets=("$WHICH") ;;
+all) targets=(traffic host lines table settings import rangemask ftp) ;;
 *)
-    echo "usage: $0 [SECONDS] [traffic|host|table|settings|import|rangemask|ftp|all]" >&2
+    echo "usage: $0 [SECONDS] [traffic|host|lines|table|settings|import|rangemask|ftp|all]" >&2
     exit 2
     ;;
 esac
@@ -61,8 +62,13 @@ for t in "${targets[@]}"; do
     work="$BUILD/corpus/$t"
     mkdir -p "$work" "$BUILD/artifacts"
     seeds=()
-    [[ -d $SEEDS/$t ]] && seeds=("$SEEDS/$t")
     dict=()
+    if [[ $t == lines ]]; then
+        seeds=("$SEEDS/traffic" "$SEEDS/host")
+        cat "$ROOT/tests/fuzz/traffic.dict" "$ROOT/tests/fuzz/host.dict" >"$BUILD/lines.dict"
+        dict=(-dict="$BUILD/lines.dict")
+    fi
+    [[ -d $SEEDS/$t ]] && seeds=("$SEEDS/$t")
     [[ -f $ROOT/tests/fuzz/$t.dict ]] && dict=(-dict="$ROOT/tests/fuzz/$t.dict")
     echo "=== $name for ${DURATION}s"
     # The first directory receives new inputs; the seed directory in the tree is only read.

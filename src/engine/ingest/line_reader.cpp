@@ -3,6 +3,7 @@
 #include "log_text.h"
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace vdx {
 
 namespace {
 constexpr size_t kBlock = size_t(1) << 20;
+constexpr size_t kMinBuffer = size_t(4) << 10;
 // Longer lines are cut here and the rest is passed over, so a file without line ends cannot
 // make the reader hold the whole file.
 constexpr size_t kMaxLine = size_t(4) << 20;
@@ -40,8 +42,10 @@ bool LineReader::open(const std::string& path) {
 #endif
     m_size = static_cast<uint64_t>(st.st_size);
     m_consumed = 0;
-    if (!m_buffer) {
-        m_capacity = kBlock * 2;
+    // Room for the whole of a small file, two blocks for a large one; it grows for long lines.
+    const size_t wanted = size_t(std::clamp<uint64_t>(m_size + 1, kMinBuffer, kBlock * 2));
+    if (!m_buffer || m_capacity < wanted) {
+        m_capacity = wanted;
         m_buffer.reset(new char[m_capacity]);
     }
     m_begin = m_end = 0;
@@ -62,7 +66,7 @@ bool LineReader::fill() {
         m_end -= m_begin;
         m_begin = 0;
     }
-    if (m_capacity - m_end < kBlock / 2) {
+    if (m_capacity - m_end < std::min(kBlock, m_capacity) / 2) {
         std::unique_ptr<char[]> bigger(new char[m_capacity * 2]);
         std::memcpy(bigger.get(), m_buffer.get(), m_end);
         m_buffer = std::move(bigger);

@@ -10,6 +10,7 @@
 #include "tables/record_table.h"
 #include "tables/schemas.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -277,7 +278,8 @@ void TrafficLogParser::stepProgress() {
 
 void TrafficLogParser::parse(const std::string& path) {
     if (!m_reader.open(path)) return;
-    m_batch.emplace(*m_st.log);
+    // A record line takes at least a dozen bytes: a small file gets a small batch.
+    m_batch.emplace(*m_st.log, size_t(std::clamp<uint64_t>(m_reader.size() / 12 + 1, 16, 4096)));
     m_fb.setProgressRange(Feedback::Bar::Step, 9);
     m_fb.setProgress(Feedback::Bar::Step, 0);
     m_step = m_reader.size() / 10;
