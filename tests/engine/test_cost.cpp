@@ -178,7 +178,8 @@ protected:
 
     void addFilterSet(int64_t id, std::optional<int64_t> trafValue) {
         std::vector<Cell> row(FilterField::Count);
-        row[FilterField::Name] = Cell::text("set" + std::to_string(id));
+        const std::string name = "set" + std::to_string(id); // a text cell only views its text
+        row[FilterField::Name] = Cell::text(name);
         row[FilterField::ID] = Cell::integer(id);
         if (trafValue) row[FilterField::Traf] = Cell::integer(*trafValue);
         filters.appendRow(row);

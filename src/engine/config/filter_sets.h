@@ -103,7 +103,7 @@ struct ImportResult {
 };
 
 /// Configuration files larger than this are refused.
-inline constexpr uint64_t kMaxImportBytes = uint64_t(256) << 20;
+inline constexpr uint64_t kMaxImportBytes = uint64_t(1) << 30;
 
 /// Adds a filter set for every Filter element of the metering service's configuration file whose
 /// packet logging is on, storing each through the table's hooks in one bulk load (the new sets get

@@ -126,7 +126,14 @@ bool HostNameCache::addScannedAddress(Address address, std::string_view name) {
     if (hasRow(address)) return false;
     const std::string dotted = formatAddress(address);
     m_table.appendRow({Cell::integer(address), Cell::text(name), Cell::boolean(false), Cell::text(dotted)});
-    invalidate();
+    // A scan adds thousands of rows one by one: the maps take the new row in instead of being built
+    // again from the whole table for the next address. The address had no row, and a row not
+    // learned from the HTTP log is never hidden, so the new row names it.
+    const RowId added = RowId(m_table.storedRows() - 1);
+    m_present.insert(address);
+    m_names.try_emplace(address, m_table.textAt(added, ResolvField::HostName));
+    m_builtRows = m_table.storedRows();
+    m_valid = true;
     return true;
 }
 
