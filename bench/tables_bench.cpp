@@ -8,7 +8,7 @@
 #include "config/filter_sets.h"
 #include "config/table_file.h"
 #include "tables/address.h"
-#include "workspace.h"
+#include "session/workspace.h"
 
 #include <chrono>
 #include <cstdio>

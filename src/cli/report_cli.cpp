@@ -531,9 +531,11 @@ bool selectFilterSet(RecordTable& filters, const std::string& wanted) {
 }
 
 // Commands that change the stored tables. They hold the data folder's lock from loading the
-// tables to saving them, so that runs in parallel see each other's rows and lose none.
+// tables to saving them, so that runs in parallel see each other's rows and lose none. (A rule
+// goes to the settings file, whose writer reads it again under the lock of its own folder.)
 bool changesStoredTables(Command command) {
-    return command == Command::Import || command == Command::AddFilter;
+    return command == Command::Import || command == Command::AddFilter || command == Command::AddPrice ||
+           command == Command::Scan;
 }
 
 // The download of the stored sets with a remote folder (or of the one set named) from the server
@@ -598,7 +600,7 @@ RunOutput addPricePeriod(const Options& o, TableFileStore& store, const AppPaths
         prices.postRow();
     } catch (const StoreError& e) {
         prices.cancelRow();
-        return failed(1, e.what());
+        return failed(1, e.text());
     }
     // The table shows the current set's periods only; the file keeps those of every set.
     prices.clearKeyRange();
@@ -618,7 +620,7 @@ RunOutput addRule(const Options& o, IniFile& ini, Settings& settings, Workspace&
     try {
         writeIniFile(ini, settings);
     } catch (const std::exception& e) {
-        return failed(1, e.what());
+        return failed(1, failureText(e));
     }
     RunOutput out;
     out.text = std::string(edit.outcome == Rules::EditOutcome::Replaced ? "Обновлено" : "Добавлено") +

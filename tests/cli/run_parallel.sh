@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Several vdxreport runs changing one data folder at once lose nothing: two loops of --add-filter
-# and a loop of --import run side by side while a reader watches that filters.cs is never absent;
-# afterwards every set is there exactly once with an ID of its own. A table file that was read in
+# Several vdxreport runs changing one data folder at once lose nothing: two loops of --add-filter,
+# a loop of --import and one of --add-price run side by side while a reader watches that filters.cs
+# is never absent; afterwards every set is there exactly once with an ID of its own, and every
+# price period is there. A table file that was read in
 # part is not saved over.
 #
 #   run_parallel.sh PATH_TO_VDXREPORT [RUNS_PER_LOOP]
@@ -45,6 +46,12 @@ adder() { # adder PREFIX: RUNS sets named PREFIX1, PREFIX2, ...
             echo "exit $? for $1$i" >>"$WORK/errors"
     done
 }
+pricer() { # one period a minute long per run, minute i after midnight, for the first set
+    for ((i = 1; i <= IMPORTS; i++)); do
+        "$BIN" "${STORE[@]}" --add-price "$(printf '00:%02d-00:%02d=1' $((i % 60)) $((i % 60)))" --filter first \
+            >/dev/null 2>>"$WORK/errors" || echo "exit $? for price $i" >>"$WORK/errors"
+    done
+}
 importer() {
     for ((i = 1; i <= IMPORTS; i++)); do
         "$BIN" "${STORE[@]}" --import "$HERE/data/config/service.vdf" >/dev/null 2>>"$WORK/errors" ||
@@ -57,7 +64,9 @@ adder b &
 b=$!
 importer &
 c=$!
-wait "$a" "$b" "$c"
+pricer &
+d=$!
+wait "$a" "$b" "$c" "$d"
 rm -f "$WORK/watching"
 wait "$watcher"
 
@@ -77,6 +86,7 @@ for prefix in a b; do
 done
 ids=$(tr -d '\r' <"$TABLE" | tail -n +2 | awk -F, '{print $9}')
 check "the IDs are those of the sets, each once" test "$(sort -u <<<"$ids" | wc -l)" -eq "$lines"
+check "every price period is stored" test $(($(wc -l <"$WORK/data/price.cs") - 1)) -eq "$IMPORTS"
 check "no temporary file is left" test -z "$(find "$WORK/data" -name '*.$$$')"
 
 # A table file read in part is not saved over: the run fails naming it.

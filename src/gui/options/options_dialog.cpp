@@ -189,7 +189,7 @@ void OptionsDialog::done(int result) {
             writeIniFile(m_ini, m_settings);
             written = true;
         } catch (const IniWriteError& e) {
-            m_prompts->tell(this, QStringLiteral("Ошибка!"), QString::fromUtf8(e.what()));
+            m_prompts->tell(this, QStringLiteral("Ошибка!"), QString::fromStdString(e.text()));
             return;
         }
     }

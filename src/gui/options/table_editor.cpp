@@ -11,7 +11,7 @@ TableEditor::Failure TableEditor::run(const std::function<void()>& step) {
     try {
         step();
     } catch (const StoreError& e) {
-        failure = e.what();
+        failure = e.text();
     }
     emit changed();
     return failure;
