@@ -18,15 +18,7 @@ trap 'rm -rf "$WORK"' EXIT
 STORE=(--data "$WORK/data" --ini "$WORK/vdxAnalyzer.ini")
 TABLE=$WORK/data/filters.cs
 
-failures=0
-check() { # check DESCRIPTION COMMAND...: the command must succeed
-    local what=$1
-    shift
-    if ! "$@"; then
-        echo "FAIL: $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$HERE/checks.sh"
 
 # The table file exists from here on; the watcher counts every look that misses it.
 "$BIN" "${STORE[@]}" --add-filter first --path /logs --mask 'p%d' >/dev/null

@@ -45,6 +45,22 @@ std::string invalidDate(const std::string& value) {
 std::string invalidDateTime(const std::string& value) {
     return "'" + value + "' - неверная дата и время";
 }
+std::string readInPart(const std::string& path) {
+    return "Файл \"" + path + "\" прочитан не полностью: он не будет перезаписан.";
+}
+std::string keptAs(const std::string& copy) {
+    return "Файл в том виде, в каком он был прочитан, сохранен как \"" + copy + "\".";
+}
+std::string changedElsewhere(const std::string& path) {
+    return "Файл \"" + path + "\" изменен другой программой после загрузки: он не будет перезаписан.";
+}
+std::string readInPartQuestion(const std::string& path) {
+    return "Файл \"" + path + "\" был прочитан не полностью.\nЗаменить его данными этой программы?";
+}
+std::string changedElsewhereQuestion(const std::string& path) {
+    return "Файл \"" + path +
+           "\" изменен другой программой после загрузки.\nЗаменить его данными этой программы?";
+}
 
 } // namespace table_file_text
 
@@ -635,25 +651,6 @@ std::optional<std::string> saveTableFile(RecordTable& table, const std::string& 
 }
 
 // --- the table files of a run -------------------------------------------------------------------
-
-namespace table_file_text {
-std::string readInPart(const std::string& path) {
-    return "Файл \"" + path + "\" прочитан не полностью: он не будет перезаписан.";
-}
-std::string keptAs(const std::string& copy) {
-    return "Файл в том виде, в каком он был прочитан, сохранен как \"" + copy + "\".";
-}
-std::string changedElsewhere(const std::string& path) {
-    return "Файл \"" + path + "\" изменен другой программой после загрузки: он не будет перезаписан.";
-}
-std::string readInPartQuestion(const std::string& path) {
-    return "Файл \"" + path + "\" был прочитан не полностью.\nЗаменить его данными этой программы?";
-}
-std::string changedElsewhereQuestion(const std::string& path) {
-    return "Файл \"" + path +
-           "\" изменен другой программой после загрузки.\nЗаменить его данными этой программы?";
-}
-} // namespace table_file_text
 
 TableFileStore::TableFileStore(std::string dataDir) : m_dataDir(std::move(dataDir)) {}
 
