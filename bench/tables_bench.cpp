@@ -7,8 +7,8 @@
 
 #include "config/filter_sets.h"
 #include "config/table_file.h"
-#include "tables/address.h"
 #include "session/workspace.h"
+#include "tables/address.h"
 
 #include <chrono>
 #include <cstdio>

@@ -89,8 +89,4 @@ check "adding to a file read in part exits with 1" test $? -eq 1
 check "the failure names the file" grep -q "filters.cs\" прочитан не полностью" "$WORK/err"
 check "the file is as it was" cmp -s "$TABLE" "$WORK/partial"
 
-if ((failures)); then
-    echo "$failures parallel-run check(s) failed"
-    exit 1
-fi
-echo "all parallel-run checks passed"
+checks_done parallel-run

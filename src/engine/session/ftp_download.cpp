@@ -2,9 +2,9 @@
 
 #include "config/settings.h"
 #include "config/table_file.h"
+#include "ingest/file_template.h"
 #include "platform/feedback.h"
 #include "platform/file_io.h"
-#include "ingest/file_template.h"
 #include "tables/address.h"
 #include "tables/record_table.h"
 #include "tables/schemas.h"
@@ -102,8 +102,7 @@ public:
             m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd < 0 && errno != EEXIST) break;
         }
-        if (m_fd < 0)
-            throw ftp::Failure(table_file_text::cannotCreate(m_path, systemReason(errno)));
+        if (m_fd < 0) throw ftp::Failure(table_file_text::cannotCreate(m_path, systemReason(errno)));
     }
     ~PartFile() {
         if (m_fd >= 0) ::close(m_fd);
@@ -116,9 +115,7 @@ public:
         while (!bytes.empty()) {
             const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0)
-                throw ftp::Failure(
-                    table_file_text::cannotWrite(m_path, systemReason(errno)));
+            if (n < 0) throw ftp::Failure(table_file_text::cannotWrite(m_path, systemReason(errno)));
             bytes.remove_prefix(size_t(n));
         }
     }
