@@ -1,5 +1,5 @@
 // libFuzzer target for the settings file: loads the input as a settings file, reads every option
-// with the old-section migrations into fresh tables, writes the settings to a second file and
+// with the old-section migrations into fresh tables, writes the settings over a copy of the file and
 // checks that reading that file gives the same settings back.
 
 #include "config/ini_file.h"
@@ -68,7 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         std::abort();
     }
-    std::remove(output.c_str());
 
     IniFile ini;
     ini.load(input);
@@ -84,6 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (resolv.boolAt(r, ResolvField::fromHttp) || resolv.textAt(r, ResolvField::HostName).empty())
             violated("host name row from the settings file");
 
+    // The writer changes the file as it is on disk: the copy stands for the file the settings were
+    // read from, unchanged since.
+    if (std::FILE* f = std::fopen(output.c_str(), "wb")) {
+        if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+        std::fclose(f);
+    } else {
+        std::abort();
+    }
     ini.setPath(output);
     try {
         writeIniFile(ini, s);
