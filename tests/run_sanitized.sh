@@ -11,12 +11,14 @@ vdx_need_packages "${VDX_BUILD_PACKAGES[@]}"
 
 BUILD=$ROOT/build-sanitize
 SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# Under the sanitizers the compiler warns of library code it cannot see through.
+QUIET="-Wno-maybe-uninitialized"
 if [[ ! -f $BUILD/build.ninja ]]; then
     launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     # A build type of its own, so that no optimisation flags of another one are added.
     cmake -S "$ROOT" -B "$BUILD" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Sanitize \
-        -DCMAKE_CXX_FLAGS="-O1 -g1 $SANITIZE" -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" \
+        -DCMAKE_CXX_FLAGS="-O1 -g1 $SANITIZE $QUIET" -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" \
         -DVDX_BUILD_GUI=OFF >/dev/null
 fi
 cmake --build "$BUILD" --target engine_tests vdxreport -- -j"$(nproc)"
