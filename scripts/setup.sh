@@ -29,3 +29,6 @@ VDX_BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-svg-dev l
 VDX_REPORT_SHOT_PACKAGES=(chromium poppler-utils)
 # The download tests talk to a real FTP server on 127.0.0.1.
 VDX_TEST_PACKAGES=(python3-pyftpdlib)
+# The sanitizer build of CI (tests/run_sanitized.sh) and the fuzz targets (tests/fuzz/run.sh) use clang
+# and its sanitizer run-times.
+VDX_SANITIZE_PACKAGES=(clang libclang-rt-dev)
