@@ -186,6 +186,37 @@ TEST_F(MainWindowTest, ExitAsksBeforeReplacingAFileChangedHereAndElsewhere) {
     }
 }
 
+TEST_F(MainWindowTest, AFileReadInPartIsKeptAsReadBeforeTheExitSavesOverItAndTheStartSaysWhere) {
+    writeFilterSet();
+    // The last row's ID does not convert: the file is read up to it.
+    const fs::path file = m_dir / "data" / "filters.cs";
+    const std::string asRead = fileText(file) + "\"broken\",,,\"x\",\r\n";
+    std::ofstream(file, std::ios::binary) << asRead;
+
+    QString message;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            message = box->text();
+            box->done(0);
+        }
+    });
+    poll.start(0);
+    MainWindow w(paths());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !message.isEmpty(); }));
+    const fs::path copy = m_dir / "data" / "filters.~cs1";
+    EXPECT_TRUE(message.contains(QString::fromStdString("\"" + copy.string() + "\"")))
+        << message.toStdString();
+    EXPECT_EQ(fileText(copy), asRead);
+
+    EXPECT_TRUE(w.close());
+    const std::string saved = fileText(file);
+    EXPECT_NE(saved.find("\"logs\""), std::string::npos);
+    EXPECT_EQ(saved.find("broken"), std::string::npos);
+    EXPECT_EQ(fileText(copy), asRead) << "the copy is left as it was";
+}
+
 TEST_F(MainWindowTest, PeriodLongerThanAYearIsRefusedWithoutTouchingResults) {
     MainWindow w(paths());
     w.setPeriod(encodeDate(2003, 6, 1), encodeDate(2004, 6, 1));
