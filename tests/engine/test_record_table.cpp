@@ -261,11 +261,12 @@ TEST(RecordTableClosed, RowOperationsFailWithTheClosedTableText) {
         auto t = openTable(logSchema());
         t->appendRow({dbl(1.0), num(1)});
         t->close();
-        EXPECT_EQ(storeFailure([&] { operation(*t); }), store_text::kClosedDataset);
+        EXPECT_EQ(storeFailure([&, &operation = operation] { operation(*t); }), store_text::kClosedDataset);
         EXPECT_EQ(t->storedRows(), 1u);
 
         RecordTable neverOpened(httpSchema());
-        EXPECT_EQ(storeFailure([&] { operation(neverOpened); }), store_text::kClosedDataset);
+        EXPECT_EQ(storeFailure([&, &operation = operation] { operation(neverOpened); }),
+                  store_text::kClosedDataset);
     }
 }
 
@@ -923,7 +924,7 @@ TEST(RecordTableEdit, ThrowingBeforeStoreHookLeavesTheTableUnchanged) {
         int afterStores = 0;
         t->setBeforeStore([](RecordTable&) { throw StoreError("refused"); });
         t->setAfterStore([&](RecordTable&) { ++afterStores; });
-        EXPECT_EQ(storeFailure([&] { store(*t); }), "refused");
+        EXPECT_EQ(storeFailure([&, &store = store] { store(*t); }), "refused");
         t->cancelRow();
         EXPECT_EQ(afterStores, 0);
         EXPECT_EQ(t->storedRows(), 1u);
