@@ -56,6 +56,12 @@ build_targets=()
 for t in "${targets[@]}"; do build_targets+=("${TARGET[$t]}"); done
 cmake --build "$BUILD" --target "${build_targets[@]}" -j"$(nproc)"
 
+# The scratch files of the targets go to memory where there is a tmpfs: the table and settings
+# writers flush every file to disk, which on a disk costs many times what the rest of an input does.
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
+    export TMPDIR=/dev/shm
+fi
+
 status=0
 for t in "${targets[@]}"; do
     name=${TARGET[$t]}
