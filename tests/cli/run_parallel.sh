@@ -2,8 +2,7 @@
 # Several vdxreport runs changing one data folder at once lose nothing: two loops of --add-filter,
 # a loop of --import and one of --add-price run side by side while a reader watches that filters.cs
 # is never absent; afterwards every set is there exactly once with an ID of its own, and every
-# price period is there. A table file that was read in
-# part is not saved over.
+# price period is there. A table file that was read in part is not saved over.
 #
 #   run_parallel.sh PATH_TO_VDXREPORT [RUNS_PER_LOOP]
 set -uo pipefail
