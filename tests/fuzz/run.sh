@@ -37,12 +37,8 @@ all) targets=(traffic host lines table settings import rangemask ftp) ;;
     ;;
 esac
 
-for tool in clang clang++; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "$tool not found: install clang and libclang-rt-dev (apt-get install clang libclang-rt-14-dev)" >&2
-        exit 1
-    fi
-done
+source "$ROOT/scripts/setup.sh"
+vdx_need_packages "${VDX_BUILD_PACKAGES[@]}" "${VDX_SANITIZE_PACKAGES[@]}"
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
