@@ -102,7 +102,7 @@ TEST_F(TrafficLogTest, ALogWithOtherLineEndsReadsAsWithCrLf) {
             file.append(line).append(end);
         writeFileBytes(dir.file("log.txt"), file);
         ws.mLog.clearRows();
-        parseTrafficLog(dir.file("log.txt"), ws.state);
+        parseTrafficLog(dir.file("log.txt"), ws.state, feedback);
         EXPECT_TRUE(errors().empty());
         if (expected.empty()) expected = trafficRows(ws.mLog);
         EXPECT_EQ(expected.size(), 3u);
