@@ -61,6 +61,36 @@ TEST(LineReading, ALineEndSplitBetweenTwoReadsEndsOneLine) {
         }
 }
 
+TEST(LineReading, ALineOverFourMegabytesIsCutThereAndItsRestPassedOver) {
+    constexpr size_t kLimit = size_t(4) << 20;
+    constexpr size_t kMegabyte = size_t(1) << 20;
+    const std::string limit(kLimit, 'x');
+    struct Case {
+        size_t length;
+        std::string end;
+        std::vector<std::string> lines;
+    };
+    std::vector<Case> cases = {
+        {kLimit, "\r\n", {limit, "next"}},
+        {kLimit + 1, "\n", {limit, "next"}},
+        {5 * kMegabyte, "", {limit}}, // the last line, without an end
+    };
+    // The rest after the cut is passed over a read at a time: its line end falls on either side
+    // of a read's edge somewhere among these lengths, and a CR LF there is still one end.
+    for (size_t length = 6 * kMegabyte - 2; length <= 6 * kMegabyte + 1; ++length)
+        for (const char* end : {"\r\n", "\r", "\n"})
+            cases.push_back({length, end, {limit, "next"}});
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " bytes, end of " + std::to_string(c.end.size()));
+        const std::string bytes = std::string(c.length, 'x') + c.end + (c.end.empty() ? "" : "next");
+        writeFileBytes(dir.file("f"), bytes);
+        uint64_t consumed = 0;
+        EXPECT_EQ(linesOf(dir.file("f"), &consumed), c.lines);
+        EXPECT_EQ(consumed, bytes.size());
+    }
+}
+
 TEST(LineReading, OnlyARegularFileIsOpened) {
     TempDir dir;
     for (const Unreadable& c : unreadableThings(UINT64_MAX - 1)) {

@@ -409,5 +409,29 @@ TEST_F(ServiceImportTest, PendingEditIsStoredBeforeTheImport) {
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"edited", "new"}));
 }
 
+// A pending edit that the store refuses (here the ID of another set) ends the import with the
+// store's text before anything is read: the edit is dropped, the stored sets and LAT stay as they
+// were and the table is left browsing.
+TEST_F(ServiceImportTest, APendingEditTheStoreRefusesEndsTheImportWithItsText) {
+    std::vector<Cell> existing(FilterField::Count);
+    existing[FilterField::Name] = Cell::text("first");
+    filters.appendRow(existing);
+    existing[FilterField::Name] = Cell::text("second");
+    filters.appendRow(existing);
+    const auto before = storedSets();
+    ASSERT_EQ(before.size(), 2u);
+    filters.moveFirst();
+    filters.editRow();
+    filters.setField(FilterField::ID, Cell::integer(before.rbegin()->first));
+
+    const ImportResult result = importText(configuration(
+        "  <LAT>10.0.0.1-10.0.0.9</LAT>\r\n" + filterElement({{"Name", "new"}, {"PackLogEnable", "1"}})));
+    EXPECT_EQ(result.error, store_text::kDuplicate);
+    EXPECT_TRUE(result.added.empty());
+    EXPECT_EQ(storedSets(), before);
+    EXPECT_EQ(lat, "unchanged");
+    EXPECT_EQ(filters.state(), RecordTable::EditState::Browse);
+}
+
 } // namespace
 } // namespace vdx::test
