@@ -14,6 +14,10 @@ enum class Side : uint8_t { Destination = 0, Source = 1 };
 /// Per-address sums of one pass over the traffic records, kept in 256 buckets chosen by the
 /// exclusive-or of the address's four octets. Each (address, side) pair has one entry, in the
 /// order in which the pair first occurred.
+///
+/// The entries live in one array in the order their pairs first occurred, found through an
+/// open-addressing index; a bucket is that order narrowed to the bucket's addresses, laid out on
+/// demand. A bucket keeps the length it would have grown to by adding five free entries at a time.
 class Accumulator {
 public:
     struct Entry {
@@ -28,6 +32,8 @@ public:
     static constexpr int kBuckets = 256;
     static constexpr int kGrowth = 5;
 
+    Accumulator() { reset(); }
+
     static int bucketOf(Address a) {
         const auto v = static_cast<uint32_t>(a);
         return int((v ^ (v >> 8) ^ (v >> 16) ^ (v >> 24)) & 0xFF);
@@ -39,24 +45,36 @@ public:
     void prepare();
     /// Adds one record's bytes under one address and side.
     void add(Address address, Side side, DateTime day, double received, double sent) {
-        const int b = bucketOf(address);
-        std::vector<Entry>& bucket = m_buckets[size_t(b)];
-        // Consecutive records usually repeat the address of the previous one.
-        size_t& hint = m_hint[size_t(side)];
-        if (hint < bucket.size()) {
-            Entry& e = bucket[hint];
-            if (e.address == address && e.side == side && e.count != 0) {
-                addTo(e, day, received, sent);
+        m_laidOut = false;
+        const uint32_t tag = tagOf(side);
+        for (size_t i = slotOf(address, side);; i = (i + 1) & m_mask) {
+            const Slot& s = m_slots[i];
+            if (s.tag == 0) break;
+            if (s.address == address && (s.tag & 1) == tag) {
+                addTo(m_entries[(s.tag >> 1) - 1], day, received, sent);
                 return;
             }
         }
-        addSlow(bucket, address, side, day, received, sent);
+        addNew(address, side, day, received, sent);
     }
 
-    const std::vector<Entry>& bucket(int b) const { return m_buckets[size_t(b)]; }
+    /// The entries of a bucket: its used entries in the order their pairs first occurred, then
+    /// free (all-zero) entries up to its length (1, 6, 11, ... once prepared; 0 after a reset).
+    const std::vector<Entry>& bucket(int b) const;
+    /// The number of used entries.
+    size_t size() const { return m_entries.size(); }
     bool prepared() const { return m_prepared; }
 
 private:
+    struct Slot {
+        Address address = 0;
+        uint32_t tag = 0; ///< (entry index + 1) << 1 | side; 0 marks an empty slot
+    };
+    static uint32_t tagOf(Side side) { return side == Side::Source ? 1u : 0u; }
+    size_t slotOf(Address address, Side side) const {
+        const uint64_t h = (static_cast<uint64_t>(address) * 2 + tagOf(side)) * 0x9E3779B97F4A7C15ull;
+        return size_t(h >> m_shift);
+    }
     static void addTo(Entry& e, DateTime day, double received, double sent) {
         e.sent += sent;
         e.received += received;
@@ -66,28 +84,17 @@ private:
             e.lastDay = day;
         }
     }
-    void addSlow(std::vector<Entry>& bucket, Address address, Side side, DateTime day, double received,
-                 double sent);
+    void addNew(Address address, Side side, DateTime day, double received, double sent);
+    void place(Address address, uint32_t tag);
+    void layOut() const;
 
-    // Where each (address, side) pair sits in its bucket, so that finding it does not scan the
-    // bucket; the buckets keep the order in which the pairs first occurred.
-    struct Slot {
-        Address address = 0;
-        uint32_t index = 0; ///< entry index + 1; 0 marks an empty slot
-        Side side = Side::Destination;
-    };
-    static size_t hashOf(Address address, Side side) {
-        uint64_t h = (static_cast<uint64_t>(address) << 1 | uint64_t(side)) * 0x9E3779B97F4A7C15ull;
-        return size_t(h ^ (h >> 29));
-    }
-    Slot* findSlot(Address address, Side side);
-    void growIndex();
-
-    std::array<std::vector<Entry>, kBuckets> m_buckets;
-    std::vector<Slot> m_index;
-    size_t m_indexUsed = 0;
-    size_t m_hint[2] = {SIZE_MAX, SIZE_MAX};
+    std::vector<Entry> m_entries; // first-occurrence order
+    std::vector<Slot> m_slots;    // a power of two, at most half full
+    size_t m_mask = 0;
+    unsigned m_shift = 64;
     bool m_prepared = false;
+    mutable bool m_laidOut = false;
+    mutable std::array<std::vector<Entry>, kBuckets> m_buckets;
 };
 
 } // namespace vdx
