@@ -85,7 +85,7 @@ public:
                 freeChunk(m_chunks[c]);
             if (keep < m_chunks.size()) {
                 m_chunks.resize(keep);
-                m_limit = keep * kChunk;
+                m_limit = std::min(m_limit, keep * kChunk);
             }
         }
     }
@@ -99,16 +99,37 @@ public:
 
     size_t memoryBytes() const { return m_limit * sizeof(T); }
 
+    /// Gives back the unused end of the last chunk; appending later takes it again.
+    void shrinkToFit() {
+        while (!m_chunks.empty() && m_size <= (m_chunks.size() - 1) * kChunk) {
+            freeChunk(m_chunks.back());
+            m_chunks.pop_back();
+        }
+        if (m_chunks.empty()) {
+            m_limit = 0;
+            return;
+        }
+        const size_t last = m_chunks.size() - 1;
+        const size_t used = m_size - last * kChunk;
+        if (last * kChunk + used == m_limit) return;
+        m_chunks[last] = static_cast<T*>(resizeChunk(m_chunks[last], used * sizeof(T)));
+        m_limit = last * kChunk + used;
+    }
+
 private:
     // Makes room for at least one more element at m_size.
     void grow() {
         if (m_chunks.empty()) {
             m_chunks.push_back(static_cast<T*>(allocateChunk(kFirstChunk * sizeof(T))));
             m_limit = kFirstChunk;
-        } else if (m_limit < kChunk) {
-            const size_t capacity = std::min(m_limit * 2, kChunk);
-            m_chunks[0] = static_cast<T*>(resizeChunk(m_chunks[0], capacity * sizeof(T)));
-            m_limit = capacity;
+        } else if (m_limit < m_chunks.size() * kChunk) {
+            // The last chunk is short: the first one while it doubles, or one given back.
+            const size_t last = m_chunks.size() - 1;
+            const size_t have = m_limit - last * kChunk;
+            const size_t capacity =
+                last == 0 ? std::min(std::max<size_t>(have * 2, kFirstChunk), kChunk) : kChunk;
+            m_chunks[last] = static_cast<T*>(resizeChunk(m_chunks[last], capacity * sizeof(T)));
+            m_limit = last * kChunk + capacity;
         } else {
             m_chunks.push_back(static_cast<T*>(allocateChunk(kChunk * sizeof(T))));
             m_limit += kChunk;
@@ -120,54 +141,122 @@ private:
     size_t m_limit = 0; ///< elements that the allocated chunks can hold
 };
 
-/// Signed integers that take 1, 2, 4 or 8 bytes each, widening the whole column the first time
-/// a value does not fit. Addresses, ports and most byte counts stay at 4 bytes or less.
+/// One bit per row, allocated only once the first set bit is stored.
+class NullMask {
+public:
+    bool test(size_t i) const {
+        const size_t word = i >> 6;
+        return word < m_bits.size() && (m_bits[word] >> (i & 63)) & 1;
+    }
+
+    void set(size_t i, bool on) {
+        if (!on && (i >> 6) >= m_bits.size()) return;
+        while (m_bits.size() <= (i >> 6))
+            m_bits.push_back(0);
+        if (on)
+            m_bits.at(i >> 6) |= uint64_t(1) << (i & 63);
+        else
+            m_bits.at(i >> 6) &= ~(uint64_t(1) << (i & 63));
+    }
+
+    void clear() { m_bits.clear(); }
+    bool any() const { return !m_bits.empty(); }
+    size_t memoryBytes() const { return m_bits.memoryBytes(); }
+    void shrinkToFit() { m_bits.shrinkToFit(); }
+
+private:
+    ChunkedVector<uint64_t> m_bits;
+};
+
+/// Integers kept in 1, 2 or 4 bytes each as unsigned values while they fit: the whole column
+/// widens the first time a value from 0 to 2^32 − 1 does not fit. Addresses, ports, text ids and
+/// byte counts stay within 4 bytes. A negative value or one of 2^32 or more is kept aside, its
+/// row marked, as long as such values stay rare; past one in 64 rows the column takes 8 bytes a
+/// value.
 class PackedInts {
 public:
     size_t size() const { return m_size; }
 
     int64_t get(size_t i) const {
+        uint64_t v;
         switch (m_width) {
         case 1:
-            return m_w1[i];
+            v = m_w1[i];
+            break;
         case 2:
-            return m_w2[i];
+            v = m_w2[i];
+            break;
         case 4:
-            return m_w4[i];
+            v = m_w4[i];
+            break;
         default:
             return m_w8[i];
         }
+        if (m_asideCount != 0 && m_marks.test(i)) [[unlikely]]
+            return asideValue(i);
+        return int64_t(v);
     }
 
-    void push_back(int64_t v) {
-        ensureWidth(v);
+    /// Values from..from + n − 1 into out, the width looked at once.
+    template <typename T> void read(size_t from, size_t n, T* out) const {
         switch (m_width) {
         case 1:
-            m_w1.push_back(static_cast<int8_t>(v));
+            readNarrow(m_w1, from, n, out);
             break;
         case 2:
-            m_w2.push_back(static_cast<int16_t>(v));
+            readNarrow(m_w2, from, n, out);
             break;
         case 4:
-            m_w4.push_back(static_cast<int32_t>(v));
+            readNarrow(m_w4, from, n, out);
             break;
         default:
-            m_w8.push_back(v);
-            break;
+            for (size_t i = 0; i < n; ++i)
+                out[i] = static_cast<T>(m_w8[from + i]);
+            return;
         }
-        ++m_size;
+        if (m_asideCount != 0)
+            for (size_t i = 0; i < n; ++i)
+                if (m_marks.test(from + i)) out[i] = static_cast<T>(asideValue(from + i));
     }
 
-    /// Appends n values, widening at most once.
-    void append(const int64_t* v, size_t n) {
+    void push_back(int64_t v);
+
+    /// Appends n values.
+    template <typename T> void append(const T* v, size_t n) {
         if (n == 0) return;
-        int64_t lo = v[0], hi = v[0];
+        T low = v[0], high = v[0];
         for (size_t i = 1; i < n; ++i) {
-            lo = v[i] < lo ? v[i] : lo;
-            hi = v[i] > hi ? v[i] : hi;
+            low = v[i] < low ? v[i] : low;
+            high = v[i] > high ? v[i] : high;
         }
-        ensureWidth(lo);
-        ensureWidth(hi);
+        if (int64_t(low) >= 0 && uint64_t(high) <= maxOf(m_width)) {
+            appendNarrow(v, n);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            push_back(int64_t(v[i]));
+    }
+
+    void set(size_t i, int64_t v);
+    void clear();
+    /// Keeps the elements whose keep flag is set, in order.
+    void compact(const std::vector<bool>& keep);
+    void shrinkToFit();
+
+    int width() const { return m_width; }
+    size_t memoryBytes() const;
+
+private:
+    static uint64_t maxOf(int width) {
+        return width == 1 ? 0xFF : width == 2 ? 0xFFFF : width == 4 ? 0xFFFFFFFFull : UINT64_MAX;
+    }
+    static int widthFor(uint64_t v) { return v <= 0xFF ? 1 : v <= 0xFFFF ? 2 : 4; }
+    template <typename V, typename T>
+    static void readNarrow(const ChunkedVector<V>& c, size_t from, size_t n, T* out) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<T>(c[from + i]);
+    }
+    template <typename T> void appendNarrow(const T* v, size_t n) {
         switch (m_width) {
         case 1:
             m_w1.append(v, n);
@@ -184,100 +273,61 @@ public:
         }
         m_size += n;
     }
+    void storeNarrow(size_t i, uint64_t v); // i == size appends
+    int64_t asideValue(size_t i) const;
+    void widen(int width);
+    /// Stores a value the width cannot hold: aside while such values are rare, else widens.
+    void storeWide(size_t i, int64_t v);
 
-    void set(size_t i, int64_t v) {
-        ensureWidth(v);
-        switch (m_width) {
-        case 1:
-            m_w1.at(i) = static_cast<int8_t>(v);
-            break;
-        case 2:
-            m_w2.at(i) = static_cast<int16_t>(v);
-            break;
-        case 4:
-            m_w4.at(i) = static_cast<int32_t>(v);
-            break;
-        default:
-            m_w8.at(i) = v;
-            break;
-        }
-    }
-
-    void clear() {
-        m_w1.clear();
-        m_w2.clear();
-        m_w4.clear();
-        m_w8.clear();
-        m_width = 1;
-        m_size = 0;
-    }
-
-    /// Keeps the elements whose keep flag is set, in order.
-    void compact(const std::vector<bool>& keep) {
-        PackedInts kept;
-        for (size_t i = 0; i < m_size; ++i)
-            if (keep[i]) kept.push_back(get(i));
-        *this = std::move(kept);
-    }
-
-    int width() const { return m_width; }
-    size_t memoryBytes() const {
-        return m_w1.memoryBytes() + m_w2.memoryBytes() + m_w4.memoryBytes() + m_w8.memoryBytes();
-    }
-
-private:
-    static int widthFor(int64_t v) {
-        if (v >= INT8_MIN && v <= INT8_MAX) return 1;
-        if (v >= INT16_MIN && v <= INT16_MAX) return 2;
-        if (v >= INT32_MIN && v <= INT32_MAX) return 4;
-        return 8;
-    }
-
-    void ensureWidth(int64_t v) {
-        const int need = widthFor(v);
-        if (need > m_width) widen(need);
-    }
-
-    void widen(int width) {
-        PackedInts wider;
-        wider.m_width = width;
-        for (size_t i = 0; i < m_size; ++i)
-            wider.push_back(get(i));
-        *this = std::move(wider);
-    }
-
-    ChunkedVector<int8_t> m_w1;
-    ChunkedVector<int16_t> m_w2;
-    ChunkedVector<int32_t> m_w4;
+    ChunkedVector<uint8_t> m_w1;
+    ChunkedVector<uint16_t> m_w2;
+    ChunkedVector<uint32_t> m_w4;
     ChunkedVector<int64_t> m_w8;
     int m_width = 1;
     size_t m_size = 0;
+    NullMask m_marks; // rows whose value is kept aside
+    size_t m_asideCount = 0;
+    std::unordered_map<size_t, int64_t> m_aside;
 };
 
-/// One bit per row, allocated only once the first empty value is stored.
-class NullMask {
+/// Date-times and other doubles. While the column holds few distinct values (a traffic table's
+/// records share the time of their block) each row keeps only the number of its value in a list
+/// of the distinct ones; once most values differ, the column keeps the values themselves.
+class RealColumn {
 public:
-    bool test(size_t i) const {
-        const size_t word = i >> 6;
-        return word < m_bits.size() && (m_bits[word] >> (i & 63)) & 1;
-    }
+    size_t size() const { return m_plain ? m_values.size() : m_ids.size(); }
+    double get(size_t i) const { return m_plain ? m_values[i] : m_distinct[size_t(m_ids.get(i))]; }
+    /// Values from..from + n − 1 into out.
+    void read(size_t from, size_t n, double* out) const;
 
-    void set(size_t i, bool isNull) {
-        if (!isNull && (i >> 6) >= m_bits.size()) return;
-        while (m_bits.size() <= (i >> 6))
-            m_bits.push_back(0);
-        if (isNull)
-            m_bits.at(i >> 6) |= uint64_t(1) << (i & 63);
-        else
-            m_bits.at(i >> 6) &= ~(uint64_t(1) << (i & 63));
-    }
+    void push_back(double v);
+    void append(const double* v, size_t n);
+    void set(size_t i, double v);
+    void clear();
+    void compact(const std::vector<bool>& keep);
+    void shrinkToFit();
+    size_t memoryBytes() const;
 
-    void clear() { m_bits.clear(); }
-    bool any() const { return !m_bits.empty(); }
-    size_t memoryBytes() const { return m_bits.memoryBytes(); }
+    /// While values are listed: the number of the distinct values and, for a row, the number of
+    /// its value; ranks by value let a sort work on small keys.
+    bool listed() const { return !m_plain; }
+    size_t distinctCount() const { return m_distinct.size(); }
+    double distinctValue(size_t id) const { return m_distinct[id]; }
+    uint32_t idAt(size_t i) const { return uint32_t(m_ids.get(i)); }
+    const PackedInts& ids() const { return m_ids; }
 
 private:
-    ChunkedVector<uint64_t> m_bits;
+    uint32_t idOf(double v);
+    void becomePlain();
+
+    bool m_plain = false;
+    PackedInts m_ids;
+    std::vector<double> m_distinct;
+    std::unordered_map<uint64_t, uint32_t> m_lookup; // bit pattern of a value -> its number
+    uint64_t m_lastBits = 0;
+    uint32_t m_lastId = 0;
+    bool m_haveLast = false;
+    ChunkedVector<double> m_values;
 };
 
 /// Distinct texts of one column, each stored once; id 0 stands for the empty (null) value.

@@ -2,57 +2,18 @@
 
 #include "address.h"
 #include "text_fold.h"
-#include "utf8.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <limits>
 #include <numeric>
 #include <utility>
 
 namespace vdx {
-namespace store_text {
-
-std::string fieldRequired(std::string_view label) {
-    return "Поле '" + std::string(label) + "' должно иметь значение";
-}
-
-std::string invalidInteger(std::string_view text, std::string_view label) {
-    return "'" + std::string(text) + "' - неверное целое значение для поля '" + std::string(label) + "'";
-}
-
-namespace {
-std::string general(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
-}
-} // namespace
-
-std::string outOfRange(double value, std::string_view label, double low, double high) {
-    return general(value) + " - неверное значение для поля '" + std::string(label) +
-           "'. Разрешенный диапазон - от " + general(low) + " до " + general(high);
-}
-
-} // namespace store_text
 
 namespace {
 
 constexpr const char* kNotEditing = "Набор данных не находится в режиме редактирования или вставки";
 constexpr const char* kEmptyDataset = "Не могу выполнить эту операцию для пустого набора данных (dataset)";
-
-bool storesReal(FieldType t) {
-    return t == FieldType::Double || t == FieldType::DateTime || t == FieldType::Date || t == FieldType::Time;
-}
-
-// Cuts UTF-8 text to at most n characters (no limit when n is 0).
-std::string_view cutToChars(std::string_view s, int n) {
-    return n <= 0 ? s : utf8::firstChars(s, size_t(n));
-}
 
 std::string_view trimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ')
@@ -62,42 +23,12 @@ std::string_view trimSpaces(std::string_view s) {
     return s;
 }
 
-std::string plainReal(double v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-template <typename T> int threeWay(T a, T b) {
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 } // namespace
 
-std::string plainText(const Cell& c) {
-    switch (c.kind()) {
-    case Cell::Kind::Null:
-        return {};
-    case Cell::Kind::Int:
-        return std::to_string(c.intValue());
-    case Cell::Kind::Real:
-        return plainReal(c.realValue());
-    case Cell::Kind::Bool:
-        return c.boolValue() ? "True" : "False";
-    case Cell::Kind::Text:
-        return std::string(c.textValue());
-    }
-    return {};
-}
-
 RecordTable::RecordTable(TableSchema schema)
-    : m_schema(std::move(schema)), m_columns(m_schema.fields.size()), m_buffer(m_schema.fields.size()),
-      m_bufferTexts(m_schema.fields.size()), m_displayHooks(m_schema.fields.size()) {
-    if (m_schema.currentIndex >= 0) {
-        m_orderKind = OrderKind::Index;
-        m_orderIndex = m_schema.currentIndex;
-    }
-}
+    : m_schema(std::move(schema)), m_store(m_schema), m_order(*this, m_schema, m_store),
+      m_buffer(m_schema.fields.size()), m_bufferTexts(m_schema.fields.size()),
+      m_displayHooks(m_schema.fields.size()) {}
 
 RecordTable::~RecordTable() {
     for (TableObserver* o : std::vector<TableObserver*>(m_observers)) {
@@ -150,162 +81,9 @@ void RecordTable::close() {
 
 // --- values -------------------------------------------------------------------------------------
 
-Cell RecordTable::convertForField(int f, Cell value, std::string& scratch) const {
-    const FieldDef& fd = m_schema.fields[size_t(f)];
-    if (value.isNull()) return value;
-    switch (fd.type) {
-    case FieldType::Text:
-        switch (value.kind()) {
-        case Cell::Kind::Text:
-            return Cell::text(cutToChars(value.textValue(), fd.size));
-        case Cell::Kind::Int:
-            scratch = std::to_string(value.intValue());
-            break;
-        case Cell::Kind::Real:
-            scratch = plainReal(value.realValue());
-            break;
-        case Cell::Kind::Bool:
-            scratch = value.boolValue() ? "True" : "False";
-            break;
-        default:
-            break;
-        }
-        return Cell::text(cutToChars(scratch, fd.size));
-
-    case FieldType::Bool:
-        switch (value.kind()) {
-        case Cell::Kind::Bool:
-            return value;
-        case Cell::Kind::Int:
-            return Cell::boolean(value.intValue() != 0);
-        case Cell::Kind::Real:
-            return Cell::boolean(value.realValue() != 0);
-        case Cell::Kind::Text: {
-            const auto t = trimSpaces(value.textValue());
-            if (t.empty()) return Cell();
-            if (equalsIgnoreCase(t, "true")) return Cell::boolean(true);
-            if (equalsIgnoreCase(t, "false")) return Cell::boolean(false);
-            throw StoreError("'" + std::string(t) + "' не является логическим значением для поля '" +
-                             fd.title() + "'");
-        }
-        default:
-            return value;
-        }
-
-    case FieldType::Double:
-    case FieldType::DateTime:
-    case FieldType::Date:
-    case FieldType::Time:
-        switch (value.kind()) {
-        case Cell::Kind::Real:
-            return value;
-        case Cell::Kind::Int:
-        case Cell::Kind::Bool:
-            return Cell::real(static_cast<double>(value.intValue()));
-        case Cell::Kind::Text: {
-            const auto t = trimSpaces(value.textValue());
-            if (t.empty()) return Cell();
-            double d = 0;
-            auto r = std::from_chars(t.data(), t.data() + t.size(), d);
-            if (r.ec != std::errc() || r.ptr != t.data() + t.size())
-                throw StoreError("'" + std::string(t) +
-                                 "' - неверное значение с плавающей точкой для поля '" + fd.title() + "'");
-            return Cell::real(d);
-        }
-        default:
-            return value;
-        }
-
-    case FieldType::Int16:
-    case FieldType::Int32:
-    case FieldType::Int64:
-    case FieldType::Port: {
-        int64_t v = 0;
-        switch (value.kind()) {
-        case Cell::Kind::Int:
-        case Cell::Kind::Bool:
-            v = value.intValue();
-            break;
-        case Cell::Kind::Real: {
-            const double r = std::nearbyint(value.realValue()); // halves to the even neighbour
-            if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
-                throw StoreError(store_text::outOfRange(value.realValue(), fd.title(), -9.2233720368547758e18,
-                                                        9.2233720368547758e18));
-            v = static_cast<int64_t>(r);
-            break;
-        }
-        case Cell::Kind::Text: {
-            const auto t = value.textValue();
-            if (t.empty()) return Cell();
-            if (!parseDecimalInt(trimSpaces(t), v))
-                throw StoreError(store_text::invalidInteger(t, fd.title()));
-            break;
-        }
-        default:
-            break;
-        }
-        double low = 0, high = 0;
-        switch (fd.type) {
-        case FieldType::Port:
-            low = 0, high = 65535;
-            break;
-        case FieldType::Int16:
-            low = INT16_MIN, high = INT16_MAX;
-            break;
-        case FieldType::Int32:
-            low = INT32_MIN, high = INT32_MAX;
-            break;
-        default:
-            return Cell::integer(v);
-        }
-        if (v < low || v > high) throw StoreError(store_text::outOfRange(double(v), fd.title(), low, high));
-        return Cell::integer(v);
-    }
-    }
-    return value;
-}
-
 void RecordTable::storeCell(size_t row, int f, Cell value) {
-    Column& col = m_columns[size_t(f)];
-    const FieldDef& fd = m_schema.fields[size_t(f)];
-    const bool append = row == m_rows;
-    if (fd.type == FieldType::Text) {
-        const int64_t id = value.isNull() ? 0 : col.pool.intern(value.textValue());
-        append ? col.ints.push_back(id) : col.ints.set(row, id);
-    } else if (storesReal(fd.type)) {
-        const double d = value.isNull() ? 0.0 : value.realValue();
-        append ? col.reals.push_back(d) : void(col.reals.at(row) = d);
-        col.nulls.set(row, value.isNull());
-    } else {
-        const int64_t v = value.isNull() ? 0 : value.intValue();
-        append ? col.ints.push_back(v) : col.ints.set(row, v);
-        col.nulls.set(row, value.isNull());
-    }
-}
-
-int64_t RecordTable::textAsInt(RowId row, int f) const {
-    int64_t v = 0;
-    parseDecimalInt(textAt(row, f), v);
-    return v;
-}
-
-double RecordTable::textAsReal(RowId row, int f) const {
-    return std::strtod(std::string(textAt(row, f)).c_str(), nullptr);
-}
-
-std::string_view RecordTable::textAt(RowId row, int f) const {
-    const Column& col = m_columns[size_t(f)];
-    if (m_schema.fields[size_t(f)].type != FieldType::Text) return {};
-    return col.pool.text(uint32_t(col.ints.get(row)));
-}
-
-Cell RecordTable::cellAt(RowId row, int f) const {
-    if (isNullAt(row, f)) return Cell();
-    const FieldType t = m_schema.fields[size_t(f)].type;
-    if (t == FieldType::Text) return Cell::text(textAt(row, f));
-    if (storesReal(t)) return Cell::real(realAt(row, f));
-    if (t == FieldType::Bool) return Cell::boolean(intAt(row, f) != 0);
-    return Cell::integer(intAt(row, f));
+    if (m_schema.fields[size_t(f)].calculated) value = Cell();
+    m_store.store(RowId(row), f, value);
 }
 
 std::string RecordTable::displayText(RowId row, int f) const {
@@ -315,6 +93,10 @@ std::string RecordTable::displayText(RowId row, int f) const {
 
 void RecordTable::setDisplayHook(int f, DisplayHook hook) {
     m_displayHooks[size_t(f)] = std::move(hook);
+}
+
+void RecordTable::rowsChanged() {
+    m_order.invalidate();
 }
 
 // --- rows ---------------------------------------------------------------------------------------
@@ -338,10 +120,8 @@ void RecordTable::appendRow(std::span<const Cell> values) {
             const Cell v = f < values.size() && !m_schema.fields[f].calculated ? values[f] : Cell();
             cells[f] = convertForField(int(f), v, m_bufferTexts[f]);
         }
-        for (size_t f = 0; f < n; ++f)
-            storeCell(m_rows, int(f), cells[f]);
-        ++m_rows;
-        if (m_orderKind != OrderKind::Natural) m_orderValid = false;
+        m_store.appendRow(cells);
+        rowsChanged();
         notifyReset();
         return;
     }
@@ -360,16 +140,9 @@ void RecordTable::appendRow(std::span<const Cell> values) {
 }
 
 void RecordTable::clearRows() {
-    for (auto& col : m_columns) {
-        col.ints.clear();
-        col.reals.clear();
-        col.nulls.clear();
-        col.pool.clear();
-    }
-    m_rows = 0;
+    m_store.clear();
     m_state = EditState::Browse;
-    m_orderRows.clear();
-    m_orderValid = false;
+    rowsChanged();
     m_current = kNoRow;
     m_position = 0;
     m_positionStale = false;
@@ -379,9 +152,10 @@ void RecordTable::clearRows() {
 
 void RecordTable::removeRowsIf(const std::function<bool(const RecordTable&, RowId)>& pick) {
     if (m_state != EditState::Browse) cancelRow();
-    std::vector<bool> keep(m_rows, true);
+    const size_t rows = storedRows();
+    std::vector<bool> keep(rows, true);
     bool any = false;
-    for (RowId r = 0; r < m_rows; ++r)
+    for (RowId r = 0; r < rows; ++r)
         if (pick(*this, r)) {
             keep[r] = false;
             any = true;
@@ -390,9 +164,10 @@ void RecordTable::removeRowsIf(const std::function<bool(const RecordTable&, RowI
     const RowId current = m_current;
     compactRows(keep);
     m_current = kNoRow;
+    m_positionStale = false;
     if (m_open) {
         // The current row stays current when it was kept.
-        if (current != kNoRow && keep[current]) {
+        if (current != kNoRow && current < keep.size() && keep[current]) {
             const auto kept = RowId(std::count(keep.begin(), keep.begin() + current, true));
             if (!moveToRow(kept)) moveFirst();
         } else {
@@ -403,78 +178,68 @@ void RecordTable::removeRowsIf(const std::function<bool(const RecordTable&, RowI
 }
 
 void RecordTable::compactRows(const std::vector<bool>& keep) {
-    for (size_t f = 0; f < m_columns.size(); ++f) {
-        Column& col = m_columns[f];
-        if (storesReal(m_schema.fields[f].type)) {
-            detail::ChunkedVector<double> reals;
-            detail::NullMask nulls;
-            size_t out = 0;
-            for (size_t i = 0; i < m_rows; ++i) {
-                if (!keep[i]) continue;
-                reals.push_back(col.reals[i]);
-                nulls.set(out++, col.nulls.test(i));
-            }
-            col.reals = std::move(reals);
-            col.nulls = std::move(nulls);
-        } else {
-            if (col.nulls.any()) {
-                detail::NullMask nulls;
-                size_t out = 0;
-                for (size_t i = 0; i < m_rows; ++i)
-                    if (keep[i]) nulls.set(out++, col.nulls.test(i));
-                col.nulls = std::move(nulls);
-            }
-            col.ints.compact(keep);
-        }
-    }
-    m_rows = static_cast<size_t>(std::count(keep.begin(), keep.end(), true));
-    m_orderValid = false;
+    m_store.compact(keep);
+    rowsChanged();
+}
+
+void RecordTable::shrinkToFit() {
+    m_store.shrinkToFit();
 }
 
 // --- batches ----------------------------------------------------------------------------------
 
 RowBatch::RowBatch(RecordTable& table, size_t capacity)
-    : m_table(table), m_capacity(capacity ? capacity : 1), m_ints(table.m_columns.size()),
-      m_reals(table.m_columns.size()), m_nulls(table.m_columns.size()) {
+    : m_table(table), m_capacity(capacity ? capacity : 1), m_ints(size_t(table.fieldCount())),
+      m_reals(size_t(table.fieldCount())), m_set(size_t(table.fieldCount())) {
     table.requireOpen();
-    for (size_t f = 0; f < m_ints.size(); ++f) {
-        if (storesReal(table.m_schema.fields[f].type))
-            m_reals[f].assign(m_capacity, 0.0);
+    for (int f = 0; f < table.fieldCount(); ++f) {
+        if (storesReal(table.field(f).type))
+            m_reals[size_t(f)].assign(m_capacity, 0.0);
         else
-            m_ints[f].assign(m_capacity, 0);
-        m_nulls[f].assign(m_capacity, 1);
-    }
-}
-
-void RowBatch::clearRowState() {
-    for (size_t f = 0; f < m_nulls.size(); ++f) {
-        std::fill_n(m_nulls[f].begin(), m_count, uint8_t(1));
-        if (!m_ints[f].empty()) std::fill_n(m_ints[f].begin(), m_count, int64_t(0));
-        if (!m_reals[f].empty()) std::fill_n(m_reals[f].begin(), m_count, 0.0);
+            m_ints[size_t(f)].assign(m_capacity, 0);
+        m_set[size_t(f)].assign(m_capacity, 0);
     }
 }
 
 void RowBatch::flush() {
     if (m_count == 0) return;
     RecordTable& t = m_table;
-    const size_t base = t.m_rows;
-    for (size_t f = 0; f < t.m_columns.size(); ++f) {
-        auto& col = t.m_columns[f];
-        const FieldType type = t.m_schema.fields[f].type;
-        const uint8_t* nulls = m_nulls[f].data();
-        if (storesReal(type)) {
-            col.reals.append(m_reals[f].data(), m_count); // empty rows hold 0
-        } else {
-            col.ints.append(m_ints[f].data(), m_count);
+    const size_t base = t.storedRows();
+    bool allSet = true;
+    {
+        TableColumns::Append append(t.m_store, m_count);
+        for (int f = 0; f < t.fieldCount(); ++f) {
+            const auto& set = m_set[size_t(f)];
+            const bool any = std::find(set.begin(), set.begin() + std::ptrdiff_t(m_count), 1) !=
+                             set.begin() + std::ptrdiff_t(m_count);
+            if (!any || t.field(f).calculated) continue; // every value empty
+            if (std::find(set.begin(), set.begin() + std::ptrdiff_t(m_count), 0) !=
+                set.begin() + std::ptrdiff_t(m_count))
+                allSet = false;
+            if (storesReal(t.field(f).type))
+                append.reals(f, m_reals[size_t(f)].data());
+            else
+                append.ints(f, m_ints[size_t(f)].data());
         }
-        if (type != FieldType::Text)
-            for (size_t i = 0; i < m_count; ++i)
-                if (nulls[i]) col.nulls.set(base + i, true);
     }
-    t.m_rows += m_count;
-    if (t.m_orderKind != RecordTable::OrderKind::Natural) t.m_orderValid = false;
-    clearRowState();
+    if (!allSet) {
+        // Fields set in some rows only: the others are empty.
+        for (int f = 0; f < t.fieldCount(); ++f) {
+            const auto& set = m_set[size_t(f)];
+            const bool any = std::find(set.begin(), set.begin() + std::ptrdiff_t(m_count), 1) !=
+                             set.begin() + std::ptrdiff_t(m_count);
+            if (!any || t.field(f).calculated) continue;
+            for (size_t i = 0; i < m_count; ++i)
+                if (!set[i]) t.m_store.store(RowId(base + i), f, Cell());
+        }
+    }
+    for (int f = 0; f < t.fieldCount(); ++f) {
+        std::fill_n(m_set[size_t(f)].begin(), m_count, uint8_t(0));
+        if (!m_ints[size_t(f)].empty()) std::fill_n(m_ints[size_t(f)].begin(), m_count, int64_t(0));
+        if (!m_reals[size_t(f)].empty()) std::fill_n(m_reals[size_t(f)].begin(), m_count, 0.0);
+    }
     m_count = 0;
+    t.rowsChanged();
     t.notifyReset();
 }
 
@@ -530,11 +295,11 @@ void RecordTable::checkUnique(RowId except) const {
     if (!m_upkeep) return;
     for (const IndexDef& index : m_schema.indexes) {
         if (!index.unique) continue;
-        for (RowId r = 0; r < m_rows; ++r) {
+        for (RowId r = 0; r < storedRows(); ++r) {
             if (r == except) continue;
             bool same = true;
             for (int f : index.fields)
-                if (compareCellToRow(m_buffer[size_t(f)], r, f) != 0) {
+                if (m_order.compareCellToRow(m_buffer[size_t(f)], r, f) != 0) {
                     same = false;
                     break;
                 }
@@ -545,19 +310,21 @@ void RecordTable::checkUnique(RowId except) const {
 
 void RecordTable::commitBuffer(RowId target) {
     if (target == kNoRow) {
+        std::vector<Cell> row(m_buffer);
         for (int f = 0; f < fieldCount(); ++f)
-            storeCell(m_rows, f, m_schema.fields[size_t(f)].calculated ? Cell() : m_buffer[size_t(f)]);
-        target = static_cast<RowId>(m_rows++);
+            if (m_schema.fields[size_t(f)].calculated) row[size_t(f)] = Cell();
+        target = static_cast<RowId>(storedRows());
+        m_store.appendRow(row.data());
     } else {
         for (int f = 0; f < fieldCount(); ++f)
             if (!m_schema.fields[size_t(f)].calculated) storeCell(target, f, m_buffer[size_t(f)]);
     }
     m_state = EditState::Browse;
-    m_orderValid = false;
+    rowsChanged();
     m_current = target;
     // Finding the row in the current order would sort the table after every post; that waits until
     // a walk needs the position.
-    if (m_orderKind == OrderKind::Natural)
+    if (m_order.kind() == TableOrder::Kind::Natural)
         m_position = target;
     else
         m_positionStale = true;
@@ -586,7 +353,7 @@ void RecordTable::deleteRow() {
     if (m_current == kNoRow) throw StoreError(kEmptyDataset);
     syncPosition();
     const size_t position = m_position;
-    std::vector<bool> keep(m_rows, true);
+    std::vector<bool> keep(storedRows(), true);
     keep[m_current] = false;
     compactRows(keep);
     // The row that followed the deleted one becomes current, or the new last row.
@@ -628,26 +395,27 @@ size_t RecordTable::BulkLoad::finish() {
 void RecordTable::setStoredValue(RowId row, int f, Cell value) {
     std::string scratch;
     storeCell(row, f, convertForField(f, value, scratch));
-    m_orderValid = false;
-    if (m_orderKind != OrderKind::Natural) m_positionStale = true;
+    rowsChanged();
+    if (m_order.kind() != TableOrder::Kind::Natural) m_positionStale = true;
     notifyReset();
 }
 
 size_t RecordTable::removeDuplicateKeys() {
-    if (!m_upkeep || m_rows < 2) return 0;
-    std::vector<bool> keep(m_rows, true);
+    const size_t rowCount = storedRows();
+    if (!m_upkeep || rowCount < 2) return 0;
+    std::vector<bool> keep(rowCount, true);
     size_t removed = 0;
     for (const IndexDef& index : m_schema.indexes) {
         if (!index.unique) continue;
         // Equal keys side by side, each run in storing order: all but the first of a run go.
-        std::vector<RowId> rows(m_rows);
+        std::vector<RowId> rows(rowCount);
         std::iota(rows.begin(), rows.end(), RowId(0));
         std::sort(rows.begin(), rows.end(), [&](RowId a, RowId b) {
-            const int c = compareRows(a, b, index.fields);
+            const int c = m_order.compareRows(a, b, index.fields);
             return c != 0 ? c < 0 : a < b;
         });
         for (size_t i = 1; i < rows.size(); ++i)
-            if (compareRows(rows[i - 1], rows[i], index.fields) == 0 && keep[rows[i]]) {
+            if (m_order.compareRows(rows[i - 1], rows[i], index.fields) == 0 && keep[rows[i]]) {
                 keep[rows[i]] = false;
                 ++removed;
             }
@@ -661,298 +429,59 @@ size_t RecordTable::removeDuplicateKeys() {
     return removed;
 }
 
-// --- order --------------------------------------------------------------------------------------
-
-int RecordTable::compareCellToRow(const Cell& key, RowId row, int f) const {
-    const bool rowNull = isNullAt(row, f);
-    if (key.isNull() || rowNull) return key.isNull() == rowNull ? 0 : (key.isNull() ? -1 : 1);
-    const FieldType t = m_schema.fields[size_t(f)].type;
-    if (t == FieldType::Text) {
-        std::string_view k = key.kind() == Cell::Kind::Text ? key.textValue() : std::string_view();
-        return compareFolded(k, textAt(row, f));
-    }
-    if (storesReal(t)) {
-        const double k = key.kind() == Cell::Kind::Real ? key.realValue() : double(key.intValue());
-        return threeWay(k, realAt(row, f));
-    }
-    const int64_t k =
-        key.kind() == Cell::Kind::Real ? int64_t(std::nearbyint(key.realValue())) : key.intValue();
-    return threeWay(k, intAt(row, f));
-}
-
-int RecordTable::compareRows(RowId a, RowId b, std::span<const int> fields) const {
-    for (int f : fields) {
-        const int c = compareCellToRow(cellAt(a, f), b, f);
-        if (c != 0) return c;
-    }
-    return 0;
-}
-
-namespace {
-
-/// An unsigned image of a key that orders like the key itself.
-inline uint64_t orderedBits(int64_t key) {
-    return static_cast<uint64_t>(key) ^ (uint64_t(1) << 63);
-}
-inline uint64_t orderedBits(double key) {
-    uint64_t bits;
-    std::memcpy(&bits, &key, sizeof bits);
-    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t(1) << 63);
-}
-inline uint64_t orderedBits(uint32_t key) {
-    return key;
-}
-
-/// Sorts rows by keys that differ in at most 32 bits: each row becomes one word holding its key
-/// (less the smallest) above its row id, and the words are sorted byte by byte on the key part
-/// only, least significant first. Every pass is stable and the words start in row order, so
-/// rows with equal keys keep their append order.
-void radixSortRows(std::vector<RowId>& rows, const std::vector<uint64_t>& keys, uint64_t low, int keyBytes) {
-    const size_t n = keys.size();
-    std::vector<uint64_t> words(n);
-    for (size_t r = 0; r < n; ++r)
-        words[r] = ((keys[r] - low) << 32) | r;
-    std::vector<uint64_t> scratch(n);
-    std::vector<size_t> counts(size_t(keyBytes) * 256, 0);
-    for (uint64_t w : words)
-        for (int b = 0; b < keyBytes; ++b)
-            ++counts[size_t(b) * 256 + ((w >> (32 + 8 * b)) & 0xff)];
-    for (int b = 0; b < keyBytes; ++b) {
-        size_t* count = &counts[size_t(b) * 256];
-        if (count[(words[0] >> (32 + 8 * b)) & 0xff] == n) continue; // the same byte everywhere
-        size_t sum = 0;
-        for (int d = 0; d < 256; ++d)
-            sum += std::exchange(count[d], sum);
-        for (uint64_t w : words)
-            scratch[count[(w >> (32 + 8 * b)) & 0xff]++] = w;
-        words.swap(scratch);
-    }
-    for (size_t i = 0; i < n; ++i)
-        rows[i] = static_cast<RowId>(words[i] & 0xffffffffu);
-}
-
-} // namespace
-
-void RecordTable::sortOneField(int f, bool descending) const {
-    // Empty values come first (last when descending); ties keep append order. A column already
-    // in order (the traffic table by time, as the logs write it) is recognised in one pass and
-    // needs no sort; one in the opposite order is reversed. Otherwise keys that differ in at most
-    // 32 bits (sizes, ports, addresses, ranks of texts) are radix-sorted, wider ones compared.
-    const FieldType t = m_schema.fields[size_t(f)].type;
-    // Sorts m_orderRows (append order on entry) by the key of each row.
-    auto sortBy = [&](auto keyOf) {
-        const auto before = [&](RowId a, RowId b) {
-            return descending ? keyOf(b) < keyOf(a) : keyOf(a) < keyOf(b);
-        };
-        // One pass, each key read once: in order already, or in the opposite order?
-        bool ordered = true;
-        bool reversed = true;
-        if (m_rows > 0) {
-            auto previous = keyOf(0);
-            for (RowId r = 1; r < m_rows && (ordered || reversed); ++r) {
-                const auto key = keyOf(r);
-                if (key < previous) (descending ? reversed : ordered) = false;
-                if (previous < key) (descending ? ordered : reversed) = false;
-                previous = key;
-            }
-        }
-        if (ordered) return;
-        if (reversed) {
-            // Reverse, then put each run of equal keys back into append order.
-            std::reverse(m_orderRows.begin(), m_orderRows.end());
-            for (size_t i = 0; i < m_orderRows.size();) {
-                size_t j = i + 1;
-                while (j < m_orderRows.size() && !before(m_orderRows[i], m_orderRows[j]))
-                    ++j;
-                std::reverse(m_orderRows.begin() + std::ptrdiff_t(i),
-                             m_orderRows.begin() + std::ptrdiff_t(j));
-                i = j;
-            }
-            return;
-        }
-        std::vector<uint64_t> keys(m_rows);
-        uint64_t low = UINT64_MAX;
-        uint64_t high = 0;
-        for (RowId r = 0; r < m_rows; ++r) {
-            const uint64_t k = descending ? ~orderedBits(keyOf(r)) : orderedBits(keyOf(r));
-            keys[r] = k;
-            low = std::min(low, k);
-            high = std::max(high, k);
-        }
-        const uint64_t span = high - low;
-        if (span <= 0xffffffffu) {
-            int bytes = 0;
-            for (uint64_t s = span; s != 0; s >>= 8)
-                ++bytes;
-            radixSortRows(m_orderRows, keys, low, bytes);
-            return;
-        }
-        std::sort(m_orderRows.begin(), m_orderRows.end(), [&](RowId a, RowId b) {
-            if (keys[a] != keys[b]) return keys[a] < keys[b];
-            return a < b;
-        });
-    };
-    if (storesReal(t)) {
-        sortBy([&](RowId r) {
-            return isNullAt(r, f) ? -std::numeric_limits<double>::infinity() : realAt(r, f);
-        });
-    } else if (t == FieldType::Text) {
-        // Texts sort by the rank of their interned value among all values, without letter case.
-        const auto& pool = m_columns[size_t(f)].pool;
-        std::vector<uint32_t> ids(pool.size());
-        std::iota(ids.begin(), ids.end(), 0u);
-        std::stable_sort(ids.begin() + 1, ids.end(), [&](uint32_t x, uint32_t y) {
-            return compareFolded(pool.text(x), pool.text(y)) < 0;
-        });
-        std::vector<uint32_t> ranks(pool.size(), 0);
-        uint32_t rank = 0;
-        for (size_t i = 1; i < ids.size(); ++i) {
-            if (i > 1 && compareFolded(pool.text(ids[i - 1]), pool.text(ids[i])) != 0) ++rank;
-            ranks[ids[i]] = rank + 1;
-        }
-        const auto& column = m_columns[size_t(f)].ints;
-        sortBy([&](RowId r) { return ranks[size_t(column.get(r))]; });
-    } else {
-        // An empty value takes the lowest key; a stored INT64_MIN sorts with the empty values.
-        sortBy([&](RowId r) { return isNullAt(r, f) ? INT64_MIN : intAt(r, f); });
-    }
-}
-
-const std::vector<RowId>& RecordTable::order() const {
-    if (m_orderValid || m_orderKind == OrderKind::Natural) return m_orderRows;
-    m_orderRows.resize(m_rows);
-    std::iota(m_orderRows.begin(), m_orderRows.end(), RowId(0));
-    std::vector<int> fields;
-    bool descending = false;
-    if (m_orderKind == OrderKind::Index) {
-        fields = m_schema.indexes[size_t(m_orderIndex)].fields;
-    } else {
-        fields = {m_sortField};
-        descending = m_sortDescending;
-    }
-    if (fields.size() == 1) {
-        sortOneField(fields[0], descending);
-    } else {
-        std::stable_sort(m_orderRows.begin(), m_orderRows.end(), [&](RowId a, RowId b) {
-            const int c = compareRows(a, b, fields);
-            return descending ? c > 0 : c < 0;
-        });
-    }
-    m_orderValid = true;
-    return m_orderRows;
-}
-
-RowId RecordTable::rowAtPosition(size_t pos) const {
-    return m_orderKind == OrderKind::Natural ? static_cast<RowId>(pos) : order()[pos];
-}
-
-void RecordTable::rangeBounds(size_t& lo, size_t& hi) const {
-    lo = 0;
-    hi = m_rows;
-    if (!m_rangeOn || m_orderKind != OrderKind::Index) return;
-    const auto& rows = order();
-    const auto& fields = m_schema.indexes[size_t(m_orderIndex)].fields;
-    auto compareKeys = [&](const std::vector<Cell>& keys, RowId row) {
-        for (size_t i = 0; i < keys.size() && i < fields.size(); ++i) {
-            const int c = compareCellToRow(keys[i], row, fields[i]);
-            if (c != 0) return c;
-        }
-        return 0;
-    };
-    lo = size_t(std::partition_point(rows.begin(), rows.end(),
-                                     [&](RowId r) { return compareKeys(m_rangeLow, r) > 0; }) -
-                rows.begin());
-    hi = size_t(std::partition_point(rows.begin(), rows.end(),
-                                     [&](RowId r) { return compareKeys(m_rangeHigh, r) >= 0; }) -
-                rows.begin());
-    if (hi < lo) hi = lo;
-}
-
-bool RecordTable::accepts(RowId row) const {
-    return !m_filterOn || !m_filter || m_filter(*this, row);
-}
-
-void RecordTable::invalidateOrders() {
-    m_orderValid = false;
-}
+// --- order, key range and filter ------------------------------------------------------------------
 
 void RecordTable::syncPosition() {
     // Rows appended or posted since the order was last built leave it to be rebuilt; the current
     // row is then found again.
-    if (m_positionStale || (m_orderKind != OrderKind::Natural && !m_orderValid)) positionAfterOrderChange();
+    if (m_positionStale || !m_order.valid()) positionAfterOrderChange();
 }
 
 void RecordTable::positionAfterOrderChange() {
     m_positionStale = false;
-    if (m_current == kNoRow || m_current >= m_rows) {
+    if (m_current == kNoRow || m_current >= storedRows()) {
         m_current = kNoRow;
         return;
     }
-    if (m_orderKind == OrderKind::Natural) {
-        m_position = m_current;
-        return;
-    }
-    const auto& rows = order();
-    m_position = size_t(std::find(rows.begin(), rows.end(), m_current) - rows.begin());
+    m_position = m_order.positionOf(m_current);
 }
 
 void RecordTable::useIndex(std::string_view name) {
     const int index = m_schema.indexByName(name);
     if (index < 0) return;
-    if (m_orderKind == OrderKind::Index && m_orderIndex == index) return;
-    m_orderKind = OrderKind::Index;
-    m_orderIndex = index;
-    m_orderValid = false;
+    if (m_order.index() == index) return;
+    m_order.useIndex(index);
     positionAfterOrderChange();
     notifyReset();
 }
 
 void RecordTable::sortByField(int f, bool descending) {
-    m_orderKind = OrderKind::Sort;
-    m_sortField = f;
-    m_sortDescending = descending;
-    m_orderValid = false;
+    m_order.sortBy(f, descending);
     positionAfterOrderChange();
     notifyReset();
 }
 
 void RecordTable::rebuildIndexes() {
-    m_orderValid = false;
+    m_order.invalidate();
     positionAfterOrderChange();
 }
 
 void RecordTable::setKeyRange(std::span<const Cell> low, std::span<const Cell> high) {
-    m_rangeTexts.assign(low.size() + high.size(), std::string());
-    auto keep = [&](std::span<const Cell> in, std::vector<Cell>& out, size_t textBase) {
-        out.clear();
-        for (size_t i = 0; i < in.size(); ++i) {
-            Cell c = in[i];
-            if (c.kind() == Cell::Kind::Text) {
-                m_rangeTexts[textBase + i].assign(c.textValue());
-                c = Cell::text(m_rangeTexts[textBase + i]);
-            }
-            out.push_back(c);
-        }
-    };
-    keep(low, m_rangeLow, 0);
-    keep(high, m_rangeHigh, low.size());
-    m_rangeOn = true;
+    m_order.setKeyRange(low, high);
     if (m_open) moveFirst();
     notifyReset();
 }
 
 void RecordTable::clearKeyRange() {
-    if (!m_rangeOn) return;
-    m_rangeOn = false;
-    m_rangeLow.clear();
-    m_rangeHigh.clear();
+    if (!m_order.hasKeyRange()) return;
+    m_order.clearKeyRange();
     if (m_open) moveFirst();
     notifyReset();
 }
 
 void RecordTable::setRowFilter(bool on) {
-    if (m_filterOn == on) return;
-    m_filterOn = on;
+    if (m_order.filterOn() == on) return;
+    m_order.setFilterOn(on);
     if (m_open) moveFirst();
     notifyReset();
 }
@@ -964,29 +493,10 @@ void RecordTable::refreshView() {
 
 bool RecordTable::seekKey(std::span<const Cell> keys) {
     requireOpen();
-    if (m_orderKind != OrderKind::Index || keys.empty()) return false;
-    const auto& fields = m_schema.indexes[size_t(m_orderIndex)].fields;
-    size_t lo = 0, hi = 0;
-    rangeBounds(lo, hi);
-    const auto& rows = order();
-    auto compareKeys = [&](RowId row) {
-        for (size_t i = 0; i < keys.size() && i < fields.size(); ++i) {
-            std::string scratch;
-            const int c = compareCellToRow(convertForField(fields[i], keys[i], scratch), row, fields[i]);
-            if (c != 0) return c;
-        }
-        return 0;
-    };
-    size_t pos = size_t(std::partition_point(rows.begin() + long(lo), rows.begin() + long(hi),
-                                             [&](RowId r) { return compareKeys(r) > 0; }) -
-                        rows.begin());
-    for (; pos < hi && compareKeys(rows[pos]) == 0; ++pos) {
-        if (accepts(rows[pos])) {
-            setCurrentPosition(pos, false, false);
-            return true;
-        }
-    }
-    return false;
+    size_t position = 0;
+    if (!m_order.seek(keys, position)) return false;
+    setCurrentPosition(position, false, false);
+    return true;
 }
 
 // --- navigation ---------------------------------------------------------------------------------
@@ -1076,12 +586,8 @@ bool RecordTable::atBegin() const {
 
 bool RecordTable::moveToRow(RowId row) {
     requireOpen();
-    if (row >= m_rows || !accepts(row)) return false;
-    size_t pos = row;
-    if (m_orderKind != OrderKind::Natural) {
-        const auto& rows = order();
-        pos = size_t(std::find(rows.begin(), rows.end(), row) - rows.begin());
-    }
+    if (row >= storedRows() || !accepts(row)) return false;
+    const size_t pos = m_order.positionOf(row);
     size_t lo = 0, hi = 0;
     rangeBounds(lo, hi);
     if (pos < lo || pos >= hi) return false;
@@ -1097,7 +603,7 @@ size_t RecordTable::countRows() const {
     requireOpen();
     size_t lo = 0, hi = 0;
     rangeBounds(lo, hi);
-    if (!m_filterOn || !m_filter) return hi - lo;
+    if (!m_order.filtering()) return hi - lo;
     size_t n = 0;
     for (size_t pos = lo; pos < hi; ++pos)
         n += accepts(rowAtPosition(pos));
@@ -1107,19 +613,13 @@ size_t RecordTable::countRows() const {
 std::vector<RowId> RecordTable::visibleRows() const {
     std::vector<RowId> rows;
     if (!m_open) return rows;
-    size_t lo = 0, hi = 0;
-    rangeBounds(lo, hi);
-    rows.reserve(hi - lo);
-    for (size_t pos = lo; pos < hi; ++pos) {
-        const RowId r = rowAtPosition(pos);
-        if (accepts(r)) rows.push_back(r);
-    }
+    forEachVisible([&](RowId r) { rows.push_back(r); });
     return rows;
 }
 
 std::optional<RecordTable::PositionRange> RecordTable::unfilteredPositions() const {
     if (!m_open) return PositionRange{};
-    if (m_filterOn && m_filter) return std::nullopt;
+    if (m_order.filtering()) return std::nullopt;
     size_t lo = 0, hi = 0;
     rangeBounds(lo, hi);
     return PositionRange{lo, hi - lo};
@@ -1222,10 +722,7 @@ void RecordTable::removeObserver(TableObserver* observer) {
 }
 
 size_t RecordTable::memoryBytes() const {
-    size_t n = m_orderRows.capacity() * sizeof(RowId);
-    for (const auto& col : m_columns)
-        n += col.ints.memoryBytes() + col.reals.memoryBytes() + col.nulls.memoryBytes();
-    return n;
+    return m_order.memoryBytes() + m_store.memoryBytes();
 }
 
 } // namespace vdx

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "cell.h"
-#include "column.h"
 #include "schema.h"
-#include "text_error.h"
+#include "store_error.h"
+#include "table_columns.h"
+#include "table_order.h"
 
 #include <functional>
 #include <initializer_list>
@@ -14,15 +15,6 @@
 #include <vector>
 
 namespace vdx {
-
-using RowId = uint32_t;
-inline constexpr RowId kNoRow = UINT32_MAX;
-
-/// A failure of a record-store operation; text() is the user-facing text.
-class StoreError : public TextError {
-public:
-    using TextError::TextError;
-};
 
 class RecordTable;
 
@@ -57,9 +49,10 @@ private:
 /// An in-memory table of typed rows with the navigation, editing, ordering and filtering
 /// operations the analyser performs on its traffic, summary and configuration tables.
 ///
-/// Rows are kept column by column in append order; an order (a declared index or a one-field
-/// sort) is a permutation of row ids built when first needed. The visible rows are those of the
-/// current order inside the key range that the row filter, when on, accepts.
+/// The stored rows are the table's columns (TableColumns); which of them are visible and in which
+/// order is its TableOrder; the table itself adds the cursor (the current row and navigation),
+/// editing, hooks and observers. Code that only reads holds a const RecordTable&: stored values by
+/// row id, and the visible rows by position or through forEachVisible.
 class RowBatch;
 
 class RecordTable {
@@ -99,45 +92,19 @@ public:
     /// Removes every stored row the predicate picks, whatever the range and filter.
     void removeRowsIf(const std::function<bool(const RecordTable&, RowId)>& pick);
     /// Every stored row, whatever the key range and row filter.
-    size_t storedRows() const { return m_rows; }
+    size_t storedRows() const { return m_store.rows(); }
+    /// Gives back the unused ends of the columns' storage, once a long load is over.
+    void shrinkToFit();
 
     // --- direct reading of a stored row (no open check; used by hot loops and views) ------------
-    bool isNullAt(RowId row, int f) const {
-        const Column& col = m_columns[size_t(f)];
-        if (m_schema.fields[size_t(f)].type == FieldType::Text) return col.ints.get(row) == 0;
-        return col.nulls.test(row);
-    }
-    int64_t intAt(RowId row, int f) const {
-        const Column& col = m_columns[size_t(f)];
-        switch (m_schema.fields[size_t(f)].type) {
-        case FieldType::Double:
-        case FieldType::DateTime:
-        case FieldType::Date:
-        case FieldType::Time:
-            return static_cast<int64_t>(col.reals[row]);
-        case FieldType::Text:
-            return textAsInt(row, f);
-        default:
-            return col.ints.get(row);
-        }
-    }
-    double realAt(RowId row, int f) const {
-        const Column& col = m_columns[size_t(f)];
-        switch (m_schema.fields[size_t(f)].type) {
-        case FieldType::Double:
-        case FieldType::DateTime:
-        case FieldType::Date:
-        case FieldType::Time:
-            return col.reals[row];
-        case FieldType::Text:
-            return textAsReal(row, f);
-        default:
-            return static_cast<double>(col.ints.get(row));
-        }
-    }
+    bool isNullAt(RowId row, int f) const { return m_store.isNullAt(row, f); }
+    int64_t intAt(RowId row, int f) const { return m_store.intAt(row, f); }
+    double realAt(RowId row, int f) const { return m_store.realAt(row, f); }
     bool boolAt(RowId row, int f) const { return intAt(row, f) != 0; }
-    std::string_view textAt(RowId row, int f) const;
-    Cell cellAt(RowId row, int f) const;
+    std::string_view textAt(RowId row, int f) const { return m_store.textAt(row, f); }
+    Cell cellAt(RowId row, int f) const { return m_store.cellAt(row, f); }
+    /// The stored columns, for readers that take many rows at once.
+    const TableColumns& columns() const { return m_store; }
     /// The display text of a stored value: the field's display hook, or a plain rendering.
     std::string displayText(RowId row, int f) const;
 
@@ -179,21 +146,21 @@ public:
     bool seekKey(std::initializer_list<Cell> keys) { return seekKey(std::span(keys.begin(), keys.size())); }
     /// Selects a declared index by name (any letter case); an unknown name changes nothing.
     void useIndex(std::string_view name);
-    int currentIndex() const { return m_orderKind == OrderKind::Index ? m_orderIndex : -1; }
+    int currentIndex() const { return m_order.index(); }
     void sortByField(int f, bool descending);
     /// The field of the current one-field sort, or -1.
-    int sortField() const { return m_orderKind == OrderKind::Sort ? m_sortField : -1; }
-    bool sortDescending() const { return m_sortDescending; }
+    int sortField() const { return m_order.sortField(); }
+    bool sortDescending() const { return m_order.descending(); }
     void setKeyRange(std::span<const Cell> low, std::span<const Cell> high);
     void setKeyRange(std::initializer_list<Cell> low, std::initializer_list<Cell> high) {
         setKeyRange(std::span(low.begin(), low.size()), std::span(high.begin(), high.size()));
     }
     void clearKeyRange();
-    bool hasKeyRange() const { return m_rangeOn; }
+    bool hasKeyRange() const { return m_order.hasKeyRange(); }
 
-    void setFilterCallback(RowFilter filter) { m_filter = std::move(filter); }
+    void setFilterCallback(RowFilter filter) { m_order.setFilterCallback(std::move(filter)); }
     void setRowFilter(bool on);
-    bool rowFilterOn() const { return m_filterOn; }
+    bool rowFilterOn() const { return m_order.filterOn(); }
     /// Re-asks the row filter and tells the views.
     void refreshView();
 
@@ -244,7 +211,25 @@ public:
     };
     std::optional<PositionRange> unfilteredPositions() const;
     /// The row at a position of the current order (0 .. storedRows() − 1).
-    RowId rowAt(size_t position) const { return rowAtPosition(position); }
+    RowId rowAt(size_t position) const { return m_order.rowAt(position); }
+    /// True when the current order is the order of the stored rows (row id = position).
+    bool inStoredOrder() const { return m_order.isIdentity(); }
+    /// Calls f(row) for each visible row, in the current order.
+    template <class F> void forEachVisible(F f) const {
+        if (!m_open) return;
+        size_t lo = 0, hi = 0;
+        m_order.bounds(lo, hi);
+        const bool filtering = m_order.filtering();
+        if (m_order.isIdentity()) {
+            for (size_t pos = lo; pos < hi; ++pos)
+                if (!filtering || m_order.accepts(RowId(pos))) f(RowId(pos));
+            return;
+        }
+        for (size_t pos = lo; pos < hi; ++pos) {
+            const RowId row = m_order.rowAt(pos);
+            if (!filtering || m_order.accepts(row)) f(row);
+        }
+    }
 
     RowId savePosition() const { return m_current; }
     void restorePosition(RowId row);
@@ -263,30 +248,19 @@ public:
 
 private:
     friend class RowBatch;
-    enum class OrderKind : uint8_t { Natural, Index, Sort };
-    struct Column {
-        detail::PackedInts ints; // integer, port, boolean fields; text ids
-        detail::ChunkedVector<double> reals;
-        detail::NullMask nulls;  // numeric fields only; texts use id 0
-        detail::StringPool pool; // text fields only
-    };
 
     void requireOpen() const;
-    int64_t textAsInt(RowId row, int f) const;
-    double textAsReal(RowId row, int f) const;
-    void storeCell(size_t row, int f, Cell value); // row == m_rows appends
-    Cell convertForField(int f, Cell value, std::string& scratch) const;
+    void storeCell(size_t row, int f, Cell value); // row == storedRows() appends
+    Cell convertForField(int f, Cell value, std::string& scratch) const {
+        return vdx::convertForField(m_schema.fields[size_t(f)], value, scratch);
+    }
     void commitBuffer(RowId target);
     void checkRequired() const;
     void checkUnique(RowId except) const;
-    int compareRows(RowId a, RowId b, std::span<const int> fields) const;
-    int compareCellToRow(const Cell& key, RowId row, int f) const;
-    const std::vector<RowId>& order() const;
-    void sortOneField(int f, bool descending) const;
-    void invalidateOrders();
-    void rangeBounds(size_t& lo, size_t& hi) const;
-    RowId rowAtPosition(size_t pos) const;
-    bool accepts(RowId row) const;
+    void rangeBounds(size_t& lo, size_t& hi) const { m_order.bounds(lo, hi); }
+    RowId rowAtPosition(size_t pos) const { return m_order.rowAt(pos); }
+    bool accepts(RowId row) const { return m_order.accepts(row); }
+    void rowsChanged();
     void setCurrentPosition(size_t pos, bool eof, bool bof);
     void positionAfterOrderChange();
     void notifyReset();
@@ -300,27 +274,10 @@ private:
     size_t removeDuplicateKeys();
 
     TableSchema m_schema;
-    std::vector<Column> m_columns;
-    size_t m_rows = 0;
+    TableColumns m_store;
+    TableOrder m_order;
     bool m_open = false;
-
-    // order
-    OrderKind m_orderKind = OrderKind::Natural;
-    int m_orderIndex = -1;
-    int m_sortField = -1;
-    bool m_sortDescending = false;
-    mutable std::vector<RowId> m_orderRows;
-    mutable bool m_orderValid = false;
     bool m_upkeep = true;
-
-    // key range
-    bool m_rangeOn = false;
-    std::vector<Cell> m_rangeLow, m_rangeHigh;
-    std::vector<std::string> m_rangeTexts;
-
-    // filter
-    RowFilter m_filter;
-    bool m_filterOn = false;
 
     // cursor
     RowId m_current = kNoRow;
@@ -344,10 +301,10 @@ private:
     int m_bulkDepth = 0;
 };
 
-/// Appends rows in batches, column by column: the fast way to load millions of rows into a table
-/// without store hooks. Values must already suit their fields (texts cut to size, ports in range);
-/// a field not set in a row stays empty. Rows reach the table when the batch fills, at flush()
-/// and when the batch is destroyed.
+/// Appends rows in batches, column by column: the fast way to load many rows into a table without
+/// store hooks. Values must already suit their fields (texts cut to size, ports in range); a field
+/// not set in a row stays empty. Rows reach the table when the batch fills, at flush() and when the
+/// batch is destroyed.
 class RowBatch {
 public:
     explicit RowBatch(RecordTable& table, size_t capacity = 4096);
@@ -357,17 +314,17 @@ public:
 
     void setInt(int f, int64_t v) {
         m_ints[size_t(f)][m_count] = v;
-        m_nulls[size_t(f)][m_count] = 0;
+        m_set[size_t(f)][m_count] = 1;
     }
     void setReal(int f, double v) {
         m_reals[size_t(f)][m_count] = v;
-        m_nulls[size_t(f)][m_count] = 0;
+        m_set[size_t(f)][m_count] = 1;
     }
     /// Stores the text now (the view need not outlive the call); an empty view leaves the field empty.
     void setText(int f, std::string_view v) {
         if (v.empty()) return;
-        m_ints[size_t(f)][m_count] = m_table.m_columns[size_t(f)].pool.intern(v);
-        m_nulls[size_t(f)][m_count] = 0;
+        m_ints[size_t(f)][m_count] = m_table.m_store.internText(f, v);
+        m_set[size_t(f)][m_count] = 1;
     }
     void endRow() {
         if (++m_count == m_capacity) flush();
@@ -375,14 +332,12 @@ public:
     void flush();
 
 private:
-    void clearRowState();
-
     RecordTable& m_table;
     size_t m_capacity;
     size_t m_count = 0;
     std::vector<std::vector<int64_t>> m_ints;
     std::vector<std::vector<double>> m_reals;
-    std::vector<std::vector<uint8_t>> m_nulls;
+    std::vector<std::vector<uint8_t>> m_set;
 };
 
 /// Keeps the views of tables from following their changes while a long operation runs; they
@@ -406,18 +361,5 @@ public:
 private:
     std::vector<RecordTable*> m_tables;
 };
-
-/// A value as plain text: decimal numbers, "True"/"False", texts as stored, empty for null.
-std::string plainText(const Cell& c);
-
-/// Failure texts of the store.
-namespace store_text {
-inline constexpr const char* kClosedDataset =
-    "Не могу выполнить эту операцию для закрытого набора данных (dataset)";
-inline constexpr const char* kDuplicate = "Duplicate index value. Operation aborted.";
-std::string fieldRequired(std::string_view label);
-std::string invalidInteger(std::string_view text, std::string_view label);
-std::string outOfRange(double value, std::string_view label, double low, double high);
-} // namespace store_text
 
 } // namespace vdx
