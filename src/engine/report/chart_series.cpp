@@ -174,6 +174,57 @@ ChartBuild buildChartSeries(ChartSeries& chart, const RecordTable& log, std::spa
     return builder.finish();
 }
 
+ChartBuild buildChartSeries(ChartSeries& chart, const RecordTable& log, const ChartRequest& request) {
+    ChartSeriesBuilder builder(chart, request);
+    const CostModel& model = costModelOf(request);
+    const TableColumns& columns = log.columns();
+    const detail::RealColumn* times = columns.realColumn(LogField::Time);
+    if (!times || !times->listed()) {
+        log.forEachVisible([&](RowId r) {
+            builder.add(log.realAt(r, LogField::Time), log.intAt(r, LogField::Recv),
+                        log.intAt(r, LogField::Send));
+        });
+        return builder.finish();
+    }
+    // Place and price each distinct time once.
+    std::vector<int64_t> positions(times->distinctCount());
+    std::vector<double> prices(times->distinctCount());
+    for (size_t id = 0; id < positions.size(); ++id) {
+        const DateTime t = times->distinctValue(id);
+        positions[id] = builder.positionOf(t);
+        prices[id] = model.hasPrices() ? model.priceAt(t) : 0.0;
+    }
+    const auto visible = log.unfilteredPositions();
+    if (visible && log.inStoredOrder()) {
+        // The visible rows are a stretch of the stored ones: read them a block at a time.
+        constexpr size_t kBlock = 512;
+        uint32_t ids[kBlock];
+        int64_t received[kBlock], sent[kBlock];
+        const detail::PackedInts& idColumn = times->ids();
+        for (size_t from = visible->first, end = visible->first + visible->count; from < end;) {
+            const size_t n = std::min(kBlock, end - from);
+            idColumn.read(from, n, ids);
+            columns.readInts(LogField::Recv, from, n, received);
+            columns.readInts(LogField::Send, from, n, sent);
+            // Runs of one time (a block of the log) go in together.
+            for (size_t i = 0; i < n;) {
+                size_t j = i + 1;
+                while (j < n && ids[j] == ids[i])
+                    ++j;
+                builder.addAt(positions[ids[i]], prices[ids[i]], received + i, sent + i, j - i);
+                i = j;
+            }
+            from += n;
+        }
+        return builder.finish();
+    }
+    log.forEachVisible([&](RowId r) {
+        const uint32_t id = times->idAt(r);
+        builder.addAt(positions[id], prices[id], log.intAt(r, LogField::Recv), log.intAt(r, LogField::Send));
+    });
+    return builder.finish();
+}
+
 ChartBuild buildChartSeries(ChartSeries& chart, RecordTable& log, const ChartRequest& request,
                             Feedback& feedback) {
     feedback.showStatus(kChartBuildStatus);
@@ -181,8 +232,7 @@ ChartBuild buildChartSeries(ChartSeries& chart, RecordTable& log, const ChartReq
     if (log.sortField() != LogField::Time || log.sortDescending()) log.sortByField(LogField::Time, false);
     if (log.isOpen()) log.moveFirst();
     feedback.pump();
-    const std::vector<RowId> rows = log.visibleRows();
-    ChartBuild build = buildChartSeries(chart, log, rows, request);
+    ChartBuild build = buildChartSeries(chart, static_cast<const RecordTable&>(log), request);
     if (log.isOpen()) log.moveFirst();
     return build;
 }

@@ -183,6 +183,33 @@ public:
         m_sent += sent;
         m_cost.addRecord(time, received, sent);
     }
+    /// add() for a record whose position (positionOf its time) and price (the cost model's
+    /// priceAt) are known already: records of one time share both.
+    void addAt(int64_t position, double price, int64_t received, int64_t sent) {
+        while (position > m_bucketEnd)
+            closeBucket();
+        m_received += received;
+        m_sent += sent;
+        m_cost.addPriced(price, received, sent);
+    }
+    /// addAt for n records of one position and price, in their order.
+    void addAt(int64_t position, double price, const int64_t* received, const int64_t* sent, size_t n) {
+        while (position > m_bucketEnd)
+            closeBucket();
+        __int128 r = m_received, s = m_sent;
+        for (size_t i = 0; i < n; ++i) {
+            r += received[i];
+            s += sent[i];
+        }
+        m_received = r;
+        m_sent = s;
+        m_cost.addPriced(price, received, sent, n);
+    }
+    /// Where a time lies on the chart's axis, in milliseconds.
+    int64_t positionOf(DateTime t) const {
+        const int64_t ms = CostModel::timeOfDayMs(t);
+        return m_mode == ChartMode::TenMinute ? ms : wholeDays(t) * kDayMs + ms;
+    }
 
     /// Closes the last bucket (even when empty), appends empty points for the remaining slots,
     /// remembers the scale maximum and sizes the data table. Call once.
@@ -192,10 +219,6 @@ private:
     static constexpr int64_t kDayMs = 86400000;
     static constexpr int64_t kTenMinutesMs = 600000;
 
-    int64_t positionOf(DateTime t) const {
-        const int64_t ms = CostModel::timeOfDayMs(t);
-        return m_mode == ChartMode::TenMinute ? ms : wholeDays(t) * kDayMs + ms;
-    }
     DateTime startOf(int64_t bucket) const;
     void closeBucket();
 
@@ -220,6 +243,10 @@ int64_t bucketValue(__int128 sum, int64_t divisor);
 /// of Time (the visible rows of a table sorted by Time).
 ChartBuild buildChartSeries(ChartSeries& chart, const RecordTable& log, std::span<const RowId> rowsByTime,
                             const ChartRequest& request);
+/// Builds the series from the visible rows of the traffic table, whose current order must be
+/// ascending Time. Records that share a time (a block of a log) share the work of placing and
+/// pricing it.
+ChartBuild buildChartSeries(ChartSeries& chart, const RecordTable& log, const ChartRequest& request);
 
 /// The build after an analysis run: shows "Формирование графика.", sorts the traffic table by
 /// Time (the grid shows that order afterwards), sums the records its row filter accepts and

@@ -114,6 +114,22 @@ public:
         if (m_noPrice) return;
         m_bucket += m_model.recordCost(time, received, sent);
     }
+    /// The same for a record whose price (priceAt of its time) the caller looked up already.
+    void addPriced(double price, int64_t received, int64_t sent) {
+        if (m_noPrice) return;
+        const int64_t bytes = m_model.pricedBytes(received, sent);
+        m_bucket += bytes == 0 ? 0.0 : static_cast<double>(bytes) * price;
+    }
+    /// addPriced for n records of one price, in their order.
+    void addPriced(double price, const int64_t* received, const int64_t* sent, size_t n) {
+        if (m_noPrice) return;
+        double bucket = m_bucket;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t bytes = m_model.pricedBytes(received[i], sent[i]);
+            bucket += bytes == 0 ? 0.0 : static_cast<double>(bytes) * price;
+        }
+        m_bucket = bucket;
+    }
     /// Closes the current bucket and returns the cost to store with it: its byte-price sum, or
     /// the marker. The sum goes into the total and the next bucket starts from 0.
     double closeBucket() {

@@ -121,8 +121,7 @@ RecalcResult recalculate(Workspace& ws, ChartSeries& chart, const RecalcInputs& 
         result.chart = series.finish();
     } else {
         chart.reset();
-        const std::vector<RowId> byTime = log.visibleRows();
-        result.chart = buildChartSeries(chart, log, byTime, request);
+        result.chart = buildChartSeries(chart, static_cast<const RecordTable&>(log), request);
     }
     log.moveFirst();
 

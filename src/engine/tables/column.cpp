@@ -178,11 +178,22 @@ void RealColumn::append(const double* v, size_t n) {
         m_values.append(v, n);
         return;
     }
-    for (size_t i = 0; i < n; ++i) {
-        m_ids.push_back(idOf(v[i]));
+    // Numbers for a block of values at a time; a run of one value (the records of a block of a
+    // log) costs one comparison a row.
+    uint32_t ids[256];
+    for (size_t done = 0; done < n;) {
+        const size_t k = std::min<size_t>(256, n - done);
+        for (size_t i = 0; i < k; ++i) {
+            const double value = v[done + i];
+            uint64_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            ids[i] = m_haveLast && bits == m_lastBits ? m_lastId : idOf(value);
+        }
+        m_ids.append(ids, k);
+        done += k;
         if (m_distinct.size() > kListedAlways && m_distinct.size() * 4 > m_ids.size()) {
             becomePlain();
-            m_values.append(v + i + 1, n - i - 1);
+            m_values.append(v + done, n - done);
             return;
         }
     }
