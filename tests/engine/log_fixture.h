@@ -123,6 +123,9 @@ public:
         if (m_stopAfter && !m_counting && text == m_stopStatus) m_counting = true;
     }
     void pause(int milliseconds) override { pauses.push_back(milliseconds); }
+    // Waits for reader threads are no pumps of the run: counting them would make a stop after n
+    // pumps depend on how fast the threads read.
+    void waiting() override {}
 
     // Raises the stop flag at the n-th pump after the status text was shown (with no text: at
     // the n-th pump from now).

@@ -33,12 +33,30 @@ public:
         m_pumpCalls = 0;
         pumpSlow();
     }
+    /// The same as n calls of pump(), at the cost of one.
+    void pumpMany(uint64_t n) {
+        const uint64_t total = m_pumpCalls + n;
+        if (total < m_stride) {
+            m_pumpCalls = uint32_t(total);
+            return;
+        }
+        m_pumpCalls = uint32_t(total % m_stride);
+        // Within one interval only the first real handling does anything.
+        uint64_t handlings = total / m_stride;
+        if (m_interval.count() > 0) handlings = 1;
+        while (handlings-- > 0)
+            pumpSlow();
+    }
     /// Lets pending events be handled now unless that happened less than the pump interval ago:
     /// for a wait that calls seldom, such as a name lookup running on another thread.
     void pumpNow() {
         m_pumpCalls = 0;
         pumpSlow();
     }
+    /// Called while an operation waits for work done on other threads. Lets events be handled
+    /// (as pumpNow), but is no pump of the operation's own: an implementation that counts the
+    /// operation's pumps can leave these out.
+    virtual void waiting() { pumpNow(); }
 
     /// The stop flag: true while no operation is busy and once a stop has been asked for.
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }

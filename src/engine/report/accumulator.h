@@ -11,6 +11,8 @@ namespace vdx {
 
 enum class Side : uint8_t { Destination = 0, Source = 1 };
 
+class AccumulatorPart;
+
 /// Per-address sums of one pass over the traffic records, kept in 256 buckets chosen by the
 /// exclusive-or of the address's four octets. Each (address, side) pair has one entry, in the
 /// order in which the pair first occurred.
@@ -58,6 +60,12 @@ public:
         addNew(address, side, day, received, sent);
     }
 
+    /// True when adding the part's sums gives exactly what adding its records one by one would:
+    /// every value and every sum on the way stays within 2^53, where doubles count exactly.
+    bool addsExactly(const AccumulatorPart& part) const;
+    /// Adds the part's sums, as if its records were added one by one (see addsExactly).
+    void add(const AccumulatorPart& part);
+
     /// The entries of a bucket: its used entries in the order their pairs first occurred, then
     /// free (all-zero) entries up to its length (1, 6, 11, ... once prepared; 0 after a reset).
     const std::vector<Entry>& bucket(int b) const;
@@ -85,6 +93,7 @@ private:
         }
     }
     void addNew(Address address, Side side, DateTime day, double received, double sent);
+    const Entry* find(Address address, Side side) const;
     void place(Address address, uint32_t tag);
     void layOut() const;
 
@@ -95,6 +104,43 @@ private:
     bool m_prepared = false;
     mutable bool m_laidOut = false;
     mutable std::array<std::vector<Entry>, kBuckets> m_buckets;
+};
+
+/// The sums of a run of records by address and side, kept in whole numbers, to be added to the
+/// accumulator at once: a reader thread sums its piece of a log, the storing adds the sums.
+class AccumulatorPart {
+public:
+    struct Sum {
+        Address address = 0;
+        Side side = Side::Destination;
+        uint32_t count = 0;
+        uint32_t dayChanges = 0; ///< times a record's day differed from the one before it
+        DateTime firstDay = 0;
+        DateTime lastDay = 0;
+        int64_t received = 0;
+        int64_t sent = 0;
+        /// The largest magnitude the running sums reached (UINT64_MAX past 64 bits).
+        uint64_t receivedReach = 0;
+        uint64_t sentReach = 0;
+    };
+
+    AccumulatorPart() { clear(); }
+    void clear();
+    void add(Address address, Side side, DateTime day, int64_t received, int64_t sent);
+    /// In the order the pairs first occurred.
+    const std::vector<Sum>& sums() const { return m_sums; }
+    /// Every value added was within 2^53 (a double holds it exactly).
+    bool valuesExact() const { return m_valuesExact; }
+
+private:
+    struct Slot {
+        Address address = 0;
+        uint32_t tag = 0; ///< (sum index + 1) << 1 | side; 0 marks an empty slot
+    };
+    std::vector<Sum> m_sums;
+    std::vector<Slot> m_slots;
+    unsigned m_shift = 64;
+    bool m_valuesExact = true;
 };
 
 } // namespace vdx

@@ -91,6 +91,34 @@ public:
     void clearRows();
     /// Removes every stored row the predicate picks, whatever the range and filter.
     void removeRowsIf(const std::function<bool(const RecordTable&, RowId)>& pick);
+    /// Appends n rows column by column, without hooks or checks: the fast way to load many rows.
+    /// Values must suit their fields already (texts cut to size and interned, ports in range); a
+    /// field given no column gets n empty values.
+    class Append {
+    public:
+        Append(RecordTable& table, size_t n) : m_table(table) {
+            table.requireOpen();
+            m_columns.emplace(table.m_store, n);
+        }
+        ~Append() {
+            m_columns.reset();
+            m_table.rowsChanged();
+            m_table.notifyReset();
+        }
+        Append(const Append&) = delete;
+        Append& operator=(const Append&) = delete;
+        template <typename T> void ints(int f, const T* values) { m_columns->ints(f, values); }
+        void reals(int f, const double* values) { m_columns->reals(f, values); }
+        /// Interned text numbers (internText); 0 leaves a row's value empty.
+        template <typename T> void textIds(int f, const T* ids) { m_columns->textIds(f, ids); }
+
+    private:
+        RecordTable& m_table;
+        std::optional<TableColumns::Append> m_columns;
+    };
+    /// The number under which a text field keeps a text, for Append::textIds.
+    uint32_t internText(int f, std::string_view text) { return m_store.internText(f, text); }
+
     /// Every stored row, whatever the key range and row filter.
     size_t storedRows() const { return m_store.rows(); }
     /// Gives back the unused ends of the columns' storage, once a long load is over.
