@@ -43,6 +43,7 @@ const char* const kUsage =
     "0|1]\n"
     "                 [--period KEY] [--format json|text|csv|html] [--output FILE] [--data DIR] [--ini "
     "FILE]\n"
+    "                 [--threads N]\n"
     "                 [--address src:IP|dst:IP] [--window HH:MM-HH:MM [--outside]] [--day YYYY-MM-DD]\n"
     "                 [--rules [--only-rules] [--mirror|--no-mirror] [--all-rules|--any-rule]]\n"
     "                 [--no-src] [--no-dst] [--no-total] [--unit b|kb|mb]\n"
@@ -69,7 +70,9 @@ const char* const kUsage =
     "this-half-year, this-year, last-year or month-01 .. month-12. View options narrow the records\n"
     "and sum them again; --format text prints the clipboard report, csv the two summaries, html a\n"
     "page with the totals, the chart and both summaries. --chart draws the chart of the run as a\n"
-    "picture (1000x250 unless --size says otherwise; the size also sets the chart of the page).\n";
+    "picture (1000x250 unless --size says otherwise; the size also sets the chart of the page).\n"
+    "--threads sets how many threads read the packet logs: one per processor unless given; with 1\n"
+    "the program reads them on its one thread.\n";
 
 namespace {
 
@@ -155,7 +158,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             a == "--data" || a == "--ini" || a == "--filter" || a == "--import" || a == "--add-filter" ||
             a == "--remote" || a == "--address" || a == "--window" || a == "--day" || a == "--period" ||
             a == "--unit" || a == "--output" || a == "--chart" || a == "--size" || a == "--add-price" ||
-            a == "--add-rule" || a == "--colour" || a == "--scan") {
+            a == "--add-rule" || a == "--colour" || a == "--scan" || a == "--threads") {
             v = next();
             if (!v) return "option " + a + " needs a value";
         } else {
@@ -257,6 +260,11 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
             if (!parseDecimalInt(*v, n) || n < 0 || n > 10) return "--cpu takes a number from 0 to 10";
             o.settings.cpuUsage = int(n);
             o.cpuGiven = true;
+        } else if (a == "--threads") {
+            int64_t n = -1;
+            if (!parseDecimalInt(*v, n) || n < 1 || n > 64) return "--threads takes a number from 1 to 64";
+            // With one thread the main thread reads; with more, that many read beside it.
+            o.settings.readerThreads = n == 1 ? 0 : int(n);
         } else if (a == "--resolv") {
             if (*v != "0" && *v != "1") return "--resolv takes 0 or 1";
             o.settings.resolv = *v == "1";

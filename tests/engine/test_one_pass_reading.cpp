@@ -1,5 +1,6 @@
 // The one-pass reading of common record lines must give exactly what the full reading gives.
 
+#include "ingest/record_line.h"
 #include "ingest/traffic_log_parser.h"
 #include "log_fixture.h"
 #include "tables/schemas.h"
@@ -47,6 +48,19 @@ Outcome readWith(bool onePass, const std::string& path) {
     return out;
 }
 
+// The one-pass reading has a portable form and one for processors with AVX2; each test runs with
+// both (the AVX2 one where the processor has it).
+class OnePassReading : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!GetParam() &&
+            !(record_line::avx2Reader() && &record_line::bestReader() == record_line::avx2Reader()))
+            GTEST_SKIP() << "no AVX2 here";
+        record_line::forcePortableReader(GetParam());
+    }
+    void TearDown() override { record_line::forcePortableReader(false); }
+};
+
 void expectSameBothWays(const TempDir& dir, const std::vector<std::string>& records) {
     std::vector<std::string> lines = {"--- Time: 2004-01-05 12:34:56"};
     for (const auto& r : records) {
@@ -65,7 +79,7 @@ void expectSameBothWays(const TempDir& dir, const std::vector<std::string>& reco
     EXPECT_EQ(fast.failure, full.failure);
 }
 
-TEST(OnePassReading, TrickyLinesReadAsTheFullReadingReadsThem) {
+TEST_P(OnePassReading, TrickyLinesReadAsTheFullReadingReadsThem) {
     const std::vector<std::string> lines = {
         " TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000",
         " TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000 ",
@@ -98,6 +112,30 @@ TEST(OnePassReading, TrickyLinesReadAsTheFullReadingReadsThem) {
         "  ",
         " TCP 0.0.0.0 0 0.0.0.0 0 0 0",
         " \xD2\xCF 1.2.3.4 80 10.0.0.1 80 1 2 \xEF\xF0\xE8",
+        // MAC fields: whole, empty, cut to fifteen, on both sides; lines past 64 and 127 bytes.
+        " TCP 192.168.0.121 (00A1B2C3D4E5) 63092 39.208.41.114 443 12345 67890",
+        " TCP 192.168.0.121 (00A1B2C3D4E5) 63092 192.168.0.1 (00FFEEDDCCBB) 445 12345 67890 184",
+        " TCP 1.2.3.4 ( 80 10.0.0.1 () 80 1 2",
+        " TCP 1.2.3.4 (0123456789ABCDEFGHIJ) 80 10.0.0.1 80 1 2",
+        " TCP 1.2.3.4 (AB) (CD) 10.0.0.1 80 1 2",
+        " TCP 1.2.3.4 80 (AB) 10.0.0.1 80 1 2",
+        " TCP 255.255.255.255 65535 0.0.0.0 0 123456789012345678 1",
+        " TCP 1.2.3.4 80 10.0.0.1 80 1234567890123456789 1",
+        " LONGPROTO 1.2.3.4 80 10.0.0.1 80 1 2",
+        " TCP 1.2.3.4 80 10.0.0.1 80 1 2 " + std::string(70, 'x'),
+        " TCP 1.2.3.4 80 10.0.0.1 80 1 2 " + std::string(100, 'x'),
+        " TCP 1.2.3.4 80 10.0.0.1 80 1 2 tail with R",
+        " TCP 1.2.3.4 80 10.0.0.1 80 1 2 a b c d e f",
+        " TCP 1.2.3.4 80 10.0.0.1 80 00000001 0000000000000000002",
+        std::string(" TCP 1.2.3.4 80 10.0.0.1 80 1 2\x00\x01", 33),
+        std::string(" TCP 1.2.3.4 80 10.0\x00.1 80 1 2", 30),
+        " TCP 01.2.3.4 80 10.0.0.1 80 1 2",
+        " TCP 1..3.4 80 10.0.0.1 80 1 2",
+        " TCP .1.2.3 80 10.0.0.1 80 1 2",
+        " TCP 1.2.3. 80 10.0.0.1 80 1 2",
+        " TCP 1234.2.3.4 80 10.0.0.1 80 1 2",
+        " TCP 1.2.3.4 080000 10.0.0.1 80 1 2",
+        " TCP 1.2.3.4 99999 10.0.0.1 80 1 2",
     };
     TempDir dir;
     for (const auto& line : lines) {
@@ -106,16 +144,18 @@ TEST(OnePassReading, TrickyLinesReadAsTheFullReadingReadsThem) {
     }
 }
 
-TEST(OnePassReading, ManyMutatedLinesReadAsTheFullReadingReadsThem) {
+TEST_P(OnePassReading, ManyMutatedLinesReadAsTheFullReadingReadsThem) {
     // Lines made by cutting, repeating and replacing characters of good record lines.
     const std::string seeds[] = {" TCP 192.168.0.2 1025 10.0.0.1 80 1500 32000 16",
                                  " UDP 192.168.10.200 client 10.0.0.53 53 64 128",
-                                 " ICMP 172.16.5.4 (AB) 0 8.8.8.8 (CD) 0 10 20"};
+                                 " ICMP 172.16.5.4 (AB) 0 8.8.8.8 (CD) 0 10 20",
+                                 " TCP 192.168.100.200 (00A1B2C3D4E5) 65000 203.0.113.254 (00FFEEDDCCBB) "
+                                 "8080 123456789012 987654321098 184"};
     const std::string alphabet = " .0123456789(client)R\xC0x";
     std::mt19937 rng(12345);
     std::vector<std::string> lines;
     for (int i = 0; i < 3000; ++i) {
-        std::string line = seeds[rng() % 3];
+        std::string line = seeds[rng() % std::size(seeds)];
         const int edits = 1 + int(rng() % 3);
         for (int e = 0; e < edits && !line.empty(); ++e) {
             const size_t at = rng() % line.size();
@@ -141,6 +181,48 @@ TEST(OnePassReading, ManyMutatedLinesReadAsTheFullReadingReadsThem) {
         if (HasFailure()) break;
     }
 }
+
+TEST_P(OnePassReading, AWholeFileOfRecordsReadsAsTheFullReadingReadsIt) {
+    // Thousands of lines in one file, so that runs of lines are read from large blocks of the
+    // file, across block borders; line lengths from short to past 64 bytes; every third block
+    // dated outside the period, some blocks opened without a header, a notice now and then.
+    std::mt19937 rng(777);
+    std::vector<std::string> lines;
+    const auto address = [&] {
+        return std::to_string(rng() % 256) + "." + std::to_string(rng() % 256) + "." +
+               std::to_string(rng() % 256) + "." + std::to_string(rng() % 256);
+    };
+    for (int block = 0; block < 200; ++block) {
+        const int day = block % 3 == 2 ? 4 : 5;
+        lines.push_back(block % 7 == 3 ? "--- more"
+                                       : "--- Time: 2004-01-0" + std::to_string(day) +
+                                             " 12:" + std::to_string(10 + block % 50) + ":00");
+        for (int i = 0, n = int(rng() % 120); i < n; ++i) {
+            std::string line = " TCP " + address();
+            if (rng() % 25 == 0) line += " (00A1B2C3D4E" + std::to_string(rng() % 10) + ")";
+            line += rng() % 12 == 0 ? " client " : " " + std::to_string(rng() % 65536) + " ";
+            line += address() + " " + std::to_string(rng() % 1000);
+            line += " " + std::to_string(rng() % 100000000) + " " + std::to_string(rng() % 1000000000);
+            if (rng() % 30 == 0) line += " " + std::to_string(rng() % 200);
+            if (rng() % 500 == 0) line = " Realtime";
+            lines.push_back(line);
+        }
+        lines.push_back("");
+    }
+    TempDir dir;
+    const std::string path = dir.file("pack.txt");
+    writeLogFile(path, lines);
+    const Outcome full = readWith(false, path);
+    const Outcome fast = readWith(true, path);
+    ASSERT_GT(full.rows.size(), 5000u);
+    EXPECT_EQ(fast.rows, full.rows);
+    EXPECT_EQ(fast.errors, full.errors);
+    EXPECT_EQ(fast.macSeen, full.macSeen);
+    EXPECT_EQ(fast.tosSeen, full.tosSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, OnePassReading, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "portable" : "processor"; });
 
 } // namespace
 } // namespace vdx::test

@@ -38,6 +38,10 @@ struct AnalysisState {
     /// The packet-log reader takes an ordinary record line in one pass; off, every line goes the
     /// general way (both must give the same rows).
     bool onePassReading = true;
+    /// Threads that read packet logs beside the one the run is on; 0: that one reads them itself.
+    int readerThreads = 0;
+    /// The size of the parts of a file that the reader threads share out (about).
+    uint64_t chunkBytes = uint64_t(4) << 20;
 
     RecordTable* log = nullptr;
     RecordTable* http = nullptr;

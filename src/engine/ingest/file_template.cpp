@@ -7,7 +7,9 @@
 #include "traffic_log_parser.h"
 
 #include <cmath>
+#include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace vdx {
 namespace {
@@ -91,28 +93,52 @@ void walkPeriodFiles(std::string_view folder, std::string_view fileTemplate, Log
         ~WholeFileOff() { st.wholeFile = false; }
     } offOnExit{state};
 
-    std::string previous;
+    // The names of the days, and which of them are new and exist. The packet logs among them are
+    // known before the first is read, so that reader threads can read ahead across files.
+    struct Day {
+        std::string name;
+        bool fresh = false;  // differs from the name of the day before
+        bool exists = false; // then: a regular file of that name exists
+    };
+    std::vector<Day> walk;
+    std::vector<TrafficReading::File> packetFiles;
+    {
+        std::string previous;
+        DateTime day = state.firstDay;
+        do {
+            Day d;
+            d.name = nativePath(expandFileTemplate(unexpanded, day));
+            if (d.name != previous) {
+                previous = d.name;
+                d.fresh = true;
+                d.exists = isRegularFile(d.name);
+                if (d.exists && kind == LogKind::Packet) packetFiles.push_back({d.name, singleFile});
+            }
+            walk.push_back(std::move(d));
+            day += 1;
+        } while (!(state.lastDay < day));
+    }
+    std::optional<TrafficReading> packets;
+    if (!packetFiles.empty()) packets.emplace(state, fb, std::move(packetFiles));
+
     int position = 0;
-    DateTime day = state.firstDay;
-    do {
+    size_t packetFile = 0;
+    for (const Day& d : walk) {
         fb.pump();
-        std::string name = nativePath(expandFileTemplate(unexpanded, day));
-        if (name != previous) {
-            previous = name;
-            if (isRegularFile(name)) {
+        if (d.fresh) {
+            if (d.exists) {
                 if (singleFile) state.wholeFile = true;
                 if (kind == LogKind::Packet)
-                    parseTrafficLog(name, state, fb);
+                    packets->read(packetFile++);
                 else
-                    parseHostLog(name, state, fb);
+                    parseHostLog(d.name, state, fb);
             } else {
                 ++(kind == LogKind::Packet ? state.missingPacketFiles : state.missingHostFiles);
             }
         }
-        day += 1;
         fb.setProgress(Feedback::Bar::Period, ++position);
         fb.refreshMemoryReadout();
-    } while (!(state.lastDay < day));
+    }
 }
 
 } // namespace vdx

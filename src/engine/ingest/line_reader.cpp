@@ -41,22 +41,47 @@ bool LineReader::open(const std::string& path) {
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     m_size = static_cast<uint64_t>(st.st_size);
+    m_ownsFd = true;
+    m_start = m_readOffset = 0;
     m_consumed = 0;
     // Room for the whole of a small file, two blocks for a large one; it grows for long lines.
     const size_t wanted = size_t(std::clamp<uint64_t>(m_size + 1, kMinBuffer, kBlock * 2));
-    if (!m_buffer || m_capacity < wanted) {
-        m_capacity = wanted;
-        m_buffer.reset(new char[m_capacity]);
-    }
+    if (!m_buffer || m_capacity < wanted) allocate(wanted);
     m_begin = m_end = 0;
     m_eof = false;
     m_skipRest = false;
     return true;
 }
 
+void LineReader::attach(int fd, uint64_t offset) {
+    close();
+    m_fd = fd;
+    m_ownsFd = false;
+    m_size = 0;
+    m_start = m_readOffset = offset;
+    m_consumed = 0;
+    if (!m_buffer || m_capacity < kBlock) allocate(kBlock);
+    m_begin = m_end = 0;
+    m_eof = false;
+    m_skipRest = false;
+}
+
+void LineReader::allocate(size_t capacity) {
+    // The bytes past the capacity are there for readers that look at whole windows of a line.
+    m_buffer.reset(new char[capacity + kReadAhead]);
+    std::memset(m_buffer.get() + capacity, 0, kReadAhead);
+    m_capacity = capacity;
+}
+
 void LineReader::close() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0 && m_ownsFd) ::close(m_fd);
     m_fd = -1;
+    m_ownsFd = false;
+}
+
+LineReader::Unread LineReader::unread() const {
+    if (m_fd < 0 || m_skipRest) return {};
+    return {m_buffer.get() + m_begin, m_buffer.get() + m_end, m_eof};
 }
 
 bool LineReader::fill() {
@@ -67,13 +92,12 @@ bool LineReader::fill() {
         m_begin = 0;
     }
     if (m_capacity - m_end < std::min(kBlock, m_capacity) / 2) {
-        std::unique_ptr<char[]> bigger(new char[m_capacity * 2]);
-        std::memcpy(bigger.get(), m_buffer.get(), m_end);
-        m_buffer = std::move(bigger);
-        m_capacity *= 2;
+        std::unique_ptr<char[]> old = std::move(m_buffer);
+        allocate(m_capacity * 2);
+        std::memcpy(m_buffer.get(), old.get(), m_end);
     }
     for (;;) {
-        const ssize_t n = ::read(m_fd, m_buffer.get() + m_end, m_capacity - m_end);
+        const ssize_t n = ::pread(m_fd, m_buffer.get() + m_end, m_capacity - m_end, off_t(m_readOffset));
         if (n < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error(std::strerror(errno));
@@ -83,6 +107,7 @@ bool LineReader::fill() {
             return false;
         }
         m_end += size_t(n);
+        m_readOffset += uint64_t(n);
         return true;
     }
 }
@@ -135,6 +160,7 @@ bool LineReader::next(std::string_view& line) {
         }
     }
     size_t scanned = 0;
+    m_lineStart = position();
     for (;;) {
         if (findLineEnd(scanned, end, width)) {
             line = std::string_view(m_buffer.get() + m_begin, end);

@@ -1,339 +1,496 @@
 #include "traffic_log_parser.h"
 
 #include "analysis_state.h"
-#include "line_reader.h"
 #include "log_text.h"
 #include "platform/feedback.h"
+#include "platform/file_io.h"
 #include "report/accumulator.h"
-#include "tables/address.h"
-#include "tables/codepage.h"
 #include "tables/record_table.h"
 #include "tables/schemas.h"
+#include "traffic_chunk.h"
 
 #include <algorithm>
-#include <cstring>
-#include <optional>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vdx {
+
 namespace {
 
-using namespace logtext;
-
-bool contains(std::string_view line, std::string_view what) {
-    return line.find(what) != std::string_view::npos;
-}
-
-// Log bytes are Windows-1251; the tables hold UTF-8.
-std::string_view storedText(std::string_view raw, std::string& scratch) {
-    if (isAscii(raw)) return raw;
-    scratch = cp1251ToUtf8(raw);
-    return scratch;
-}
-
-class TrafficLogParser {
-public:
-    TrafficLogParser(AnalysisState& state, Feedback& feedback) : m_st(state), m_fb(feedback) {}
-
-    void parse(const std::string& path);
-
-private:
-    bool nextLine(std::string_view& line) {
-        if (!m_reader.next(line)) return false;
-        m_counted += line.size() + 2;
-        return true;
-    }
-    void readHeader(std::string_view line);
-    void readRecord(std::string_view line, bool doubleSpace);
-    bool readRecordFast(std::string_view line);
-    void storeRecord(std::string_view proto, Address srcIp, Port srcP, std::string_view srcMac, Address dstIp,
-                     Port dstP, std::string_view dstMac, int64_t sentBytes, int64_t receivedBytes,
-                     std::string_view tos);
-    void stepProgress();
-
-    AnalysisState& m_st;
-    Feedback& m_fb;
-    LineReader m_reader;
-    std::optional<RowBatch> m_batch;
-    uint64_t m_counted = 0;
-    uint64_t m_step = 0;
-    int m_progress = 0;
-
-    DateTime m_blockDate = 0;
-    DateTime m_blockTime = 0;
-    std::string m_dateText;
-    std::string m_timeText;
-
-    std::string m_normal;
-    std::string m_protoText, m_srcMacText, m_dstMacText, m_tosText;
-};
-
-void TrafficLogParser::readHeader(std::string_view line) {
-    const size_t c = line.find(':');
-    const std::string_view date = c + 2 <= line.size() ? line.substr(c + 2, 10) : std::string_view();
-    const std::string_view time = c + 13 <= line.size() ? line.substr(c + 13, 8) : std::string_view();
-    const auto d = parseLogDate(date, m_st.today);
-    if (!d) throw RunFailure(badDateText(date));
-    const auto t = parseLogTime(time);
-    if (!t) throw RunFailure(badTimeText(time));
-    m_blockDate = *d;
-    m_blockTime = *t;
-    m_dateText.assign(date);
-    m_timeText.assign(time);
-}
-
-void TrafficLogParser::readRecord(std::string_view line, bool doubleSpace) {
-    std::string_view rest = normalize(line, doubleSpace, m_normal);
-    m_fb.pump();
-    std::string_view srcMac, dstMac, tos, received;
-
-    const size_t space = findSpace(rest);
-    const std::string_view proto =
-        space == std::string_view::npos ? std::string_view() : rest.substr(0, space);
-    if (space != std::string_view::npos) rest.remove_prefix(space + 1);
-
-    const std::string_view src = firstChars(takeField(rest), 15);
-    if (rest.empty()) {
-        m_st.errors.push_back(lineError(m_dateText, m_timeText, src, {}, kBrokenLineTail));
-        return;
-    }
-    if (rest.front() == '(') {
-        srcMac = takeField(rest);
-        srcMac =
-            srcMac.size() >= 2 ? firstChars(srcMac.substr(1, srcMac.size() - 2), 15) : std::string_view();
-        m_st.macSeen = true;
-    }
-    const std::string_view srcPort = firstChars(takeField(rest), 6);
-    const std::string_view dst = firstChars(takeField(rest), 15);
-    if (rest.empty()) {
-        m_st.errors.push_back(lineError(m_dateText, m_timeText, src, dst, kBrokenLineTail));
-        return;
-    }
-    if (rest.front() == '(') {
-        dstMac = takeField(rest);
-        dstMac =
-            dstMac.size() >= 2 ? firstChars(dstMac.substr(1, dstMac.size() - 2), 15) : std::string_view();
-        m_st.macSeen = true;
-    }
-    const std::string_view dstPort = firstChars(takeField(rest), 6);
-    const std::string_view sent = takeField(rest);
-    const size_t tail = findSpace(rest);
-    if (tail != std::string_view::npos) {
-        received = rest.substr(0, tail);
-        tos = firstChars(rest.substr(tail + 1), 6);
-        m_st.tosSeen = true;
-    } else {
-        received = rest;
-    }
-
-    int64_t sentBytes = 0, receivedBytes = 0;
-    if (!parseCount(sent, sentBytes)) {
-        m_st.errors.push_back(lineError(m_dateText, m_timeText, src, dst, notIntegerTail(sent)));
-        return;
-    }
-    if (!parseCount(received, receivedBytes)) {
-        m_st.errors.push_back(lineError(m_dateText, m_timeText, src, dst, notIntegerTail(received)));
-        return;
-    }
-    m_fb.pump();
-    Address dstIp = 0, srcIp = 0;
-    Port dstP = 0, srcP = 0;
-    for (ConvError e : {parseAddress(dst, dstIp), parseAddress(src, srcIp), parsePort(dstPort, dstP),
-                        parsePort(srcPort, srcP)}) {
-        if (e == ConvError::Range) throw RunFailure(kRangeCheckText);
-        if (e == ConvError::Conversion) {
-            m_st.errors.push_back(lineError(m_dateText, m_timeText, src, dst, notIntegerTail(received)));
-            return;
-        }
-    }
-
-    storeRecord(proto, srcIp, srcP, srcMac, dstIp, dstP, dstMac, sentBytes, receivedBytes, tos);
-}
-
-void TrafficLogParser::storeRecord(std::string_view proto, Address srcIp, Port srcP, std::string_view srcMac,
-                                   Address dstIp, Port dstP, std::string_view dstMac, int64_t sentBytes,
-                                   int64_t receivedBytes, std::string_view tos) {
-    RowBatch& row = *m_batch;
-    row.setReal(LogField::Time, m_blockDate + m_blockTime);
-    row.setInt(LogField::Dst_IP, dstIp);
-    row.setInt(LogField::Dst_port, dstP);
-    row.setInt(LogField::Src_IP, srcIp);
-    row.setInt(LogField::Src_port, srcP);
-    row.setText(LogField::Proto, storedText(firstChars(proto, 5), m_protoText));
-    row.setInt(LogField::Recv, receivedBytes);
-    row.setInt(LogField::Send, sentBytes);
-    if (!dstMac.empty()) row.setText(LogField::Dst_MAC, storedText(dstMac, m_dstMacText));
-    if (!srcMac.empty()) row.setText(LogField::Src_MAC, storedText(srcMac, m_srcMacText));
-    if (!tos.empty()) row.setText(LogField::TOS, storedText(tos, m_tosText));
-    row.endRow();
-
-    m_fb.pump();
-    m_st.accumulator->add(srcIp, Side::Source, m_blockDate, double(receivedBytes), double(sentBytes));
-    m_fb.pump();
-    m_st.accumulator->add(dstIp, Side::Destination, m_blockDate, double(receivedBytes), double(sentBytes));
-}
-
-// The common shape of a record line, read in one pass: protocol, two plain dotted addresses with
-// numeric or "client" ports, two whole counts and an optional TOS, single spaces throughout.
-// Anything else (a MAC field, runs of spaces, a bad or odd field, "Realtime") is left to
-// readRecord, which handles every case; this path accepts only lines on which both agree.
-bool TrafficLogParser::readRecordFast(std::string_view line) {
-    if (line.size() < 2) return false;
-    const char* p = line.data() + 1; // the first character is dropped
-    const char* const end = line.data() + line.size();
-
-    const char* protoStart = p;
-    while (p != end && *p != ' ')
-        ++p;
-    if (p == end || p == protoStart || p - protoStart > 5) return false;
-    const std::string_view proto(protoStart, size_t(p - protoStart));
-    ++p;
-
-    auto address = [&](Address& out) {
-        const char* start = p;
-        uint32_t value = 0;
-        for (int part = 0; part < 4; ++part) {
-            uint32_t octet = 0;
-            int digits = 0;
-            while (p != end && unsigned(*p - '0') <= 9) {
-                octet = octet * 10 + unsigned(*p - '0');
-                if (++digits > 3) return false;
-                ++p;
-            }
-            if (digits == 0 || octet > 255) return false;
-            value = value << 8 | octet;
-            if (part < 3) {
-                if (p == end || *p != '.') return false;
-                ++p;
-            }
-        }
-        // A space must follow, then more of the line, and no MAC field.
-        if (p == end || *p != ' ' || p - start > 15) return false;
-        ++p;
-        if (p == end || *p == '(' || *p == ' ') return false;
-        out = Address(value);
-        return true;
-    };
-    auto port = [&](Port& out) {
-        if (end - p >= 7 && std::memcmp(p, "client ", 7) == 0) {
-            p += 7;
-            out = kClientPort;
-            return true;
-        }
-        uint32_t v = 0;
-        int digits = 0;
-        while (p != end && unsigned(*p - '0') <= 9) {
-            v = v * 10 + unsigned(*p - '0');
-            if (++digits > 5) return false;
-            ++p;
-        }
-        if (digits == 0 || v > 65535 || p == end || *p != ' ') return false;
-        ++p;
-        out = Port(v);
-        return true;
-    };
-    auto count = [&](int64_t& out, bool last) {
-        int64_t v = 0;
-        int digits = 0;
-        // Eighteen digits always fit; a longer count is left to the general reading.
-        while (p != end && unsigned(*p - '0') <= 9) {
-            if (++digits > 18) return false;
-            v = v * 10 + unsigned(*p - '0');
-            ++p;
-        }
-        if (digits == 0) return false;
-        if (!last && (p == end || *p != ' ')) return false;
-        out = v;
-        return true;
-    };
-
-    m_fb.pump();
-    Address srcIp = 0, dstIp = 0;
-    Port srcP = 0, dstP = 0;
-    int64_t sent = 0, received = 0;
-    if (!address(srcIp) || !port(srcP) || !address(dstIp) || !port(dstP) || !count(sent, false)) return false;
-    ++p;
-    if (!count(received, true)) return false;
-    std::string_view tos;
-    if (p != end) {
-        if (*p != ' ') return false;
-        const std::string_view tail(p + 1, size_t(end - p - 1));
-        // The TOS is read from the line with its spaces collapsed; keep to tails that need none.
-        if (tail.find("  ") != std::string_view::npos || tail.find("Realtime") != std::string_view::npos)
-            return false;
-        if (!tail.empty() && tail.front() == ' ') return false;
-        tos = firstChars(tail, 6);
-        m_st.tosSeen = true;
-    }
-    m_fb.pump();
-    storeRecord(proto, srcIp, srcP, {}, dstIp, dstP, {}, sent, received, tos);
-    return true;
-}
-
-void TrafficLogParser::stepProgress() {
-    if (m_counted < m_step) return;
-    m_fb.setProgress(Feedback::Bar::Step, ++m_progress);
-    m_counted = 0;
-    m_fb.pause(50 - 5 * m_st.cpuUsage);
-}
-
-void TrafficLogParser::parse(const std::string& path) {
-    if (!m_reader.open(path)) return;
-    // A record line takes at least a dozen bytes: a small file gets a small batch.
-    m_batch.emplace(*m_st.log, size_t(std::clamp<uint64_t>(m_reader.size() / 12 + 1, 16, 4096)));
-    m_fb.setProgressRange(Feedback::Bar::Step, 9);
-    m_fb.setProgress(Feedback::Bar::Step, 0);
-    m_step = m_reader.size() / 10;
-    const int pumps = 11 - m_st.cpuUsage;
-    const DateTime firstDay = m_st.firstDay;
-    const DateTime lastDay = m_st.lastDay;
-
-    const StepProgressReset resetOnExit{m_fb};
-
-    try {
-        std::string_view line;
-        for (;;) {
-            for (int i = 0; i < pumps; ++i)
-                m_fb.pump();
-            if (m_fb.stopRequested()) break;
-            if (!nextLine(line)) break;
-            if (contains(line, "--- Time:")) readHeader(line);
-            if (!m_st.wholeFile && m_blockDate > lastDay) break;
-            if (!contains(line, "--- ")) continue;
-
-            // The record lines of one block.
-            for (;;) {
-                if (!nextLine(line)) line = {};
-                if (line.empty() || (line.size() == 1 && line[0] == ' ')) break;
-                if (!m_st.wholeFile && (m_blockDate < firstDay || m_blockDate > lastDay)) continue;
-                if (m_st.onePassReading && readRecordFast(line)) {
-                    stepProgress();
-                    continue;
-                }
-                // Record lines rarely hold an "R" at all, so the word is looked for only then.
-                const LineTraits traits = scanLine(line);
-                if (traits.capitalR && contains(line, "Realtime")) {
-                    std::string notice = "Время ";
-                    appendCp1251AsUtf8(notice, m_dateText);
-                    notice += ' ';
-                    appendCp1251AsUtf8(notice, m_timeText);
-                    notice += " - ";
-                    appendCp1251AsUtf8(notice, line);
-                    m_st.errors.push_back(std::move(notice));
-                    break;
-                }
-                readRecord(line, traits.doubleSpace);
-                stepProgress();
-            }
-        }
-    } catch (const std::runtime_error&) {
-        rethrowAsRunFailure(path);
-    }
-}
+/// The column of the traffic table each text of a piece goes to.
+constexpr int kTextField[TrafficPiece::TextCount] = {LogField::Proto, LogField::Dst_MAC, LogField::Src_MAC,
+                                                     LogField::TOS};
 
 } // namespace
 
+class TrafficReading::Impl {
+public:
+    Impl(AnalysisState& state, Feedback& feedback, std::vector<File> files);
+    ~Impl();
+    void read(size_t i);
+
+private:
+    struct Source {
+        std::string path;
+        TrafficReadParams params;
+        int fd = -1;
+        bool tried = false; ///< opened, or found not to open
+        uint64_t size = 0;
+        uint64_t chunks = 0;
+        bool cancelled = false;
+    };
+    struct Task {
+        size_t file = 0;
+        uint64_t chunk = 0;
+        bool taken = false;
+        bool finished = false; ///< its last piece is in pieces
+        std::deque<std::unique_ptr<TrafficPiece>> pieces;
+    };
+    /// What the storing of one file keeps between pieces.
+    struct FileProgress {
+        uint64_t step = 0;      // bytes per tenth of the file
+        uint64_t chunkBase = 0; // bytes counted before the current chunk
+        uint64_t lastStep = 0;  // bytes counted at the last step
+        int position = 0;
+    };
+    enum class Outcome : uint8_t { Go, Stop };
+
+    // --- storing, on the run's thread ---
+    Outcome store(TrafficPiece& piece, FileProgress& progress);
+    void appendRows(const TrafficPiece& piece, size_t from, size_t n);
+    void accumulateRows(const TrafficPiece& piece, size_t from, size_t n);
+    void advanceProgress(const TrafficPiece& piece, size_t from, size_t n, FileProgress& progress);
+    void readAlone(Source& file, FileProgress& progress);
+    void readShared(size_t i, FileProgress& progress);
+
+    // --- sharing out, under m_mutex ---
+    void open(Source& file);
+    std::shared_ptr<Task> nextTask();
+    void cancelFile(size_t i);
+    void cancelAll();
+    std::unique_ptr<TrafficPiece> freshPiece();
+    void recycle(std::unique_ptr<TrafficPiece> piece);
+    void work();
+
+    AnalysisState& m_st;
+    Feedback& m_fb;
+    std::vector<Source> m_files;
+    int m_threads;
+    uint64_t m_chunkBytes;
+
+    std::mutex m_mutex;
+    std::condition_variable m_workerWake;
+    std::condition_variable m_storerWake;
+    std::deque<std::shared_ptr<Task>> m_window; // made and not yet stored, in file order
+    size_t m_windowLimit = 0;
+    size_t m_nextFile = 0;
+    uint64_t m_nextChunk = 0;
+    bool m_shutdown = false;
+    std::vector<std::unique_ptr<TrafficPiece>> m_freePieces;
+    std::vector<std::thread> m_workers;
+
+    // storing scratch
+    std::vector<double> m_times;
+    std::vector<uint32_t> m_ids;
+    std::array<std::vector<uint32_t>, TrafficPiece::TextCount> m_globalIds;
+};
+
+TrafficReading::TrafficReading(AnalysisState& state, Feedback& feedback, std::vector<File> files)
+    : m_impl(std::make_unique<Impl>(state, feedback, std::move(files))) {}
+TrafficReading::~TrafficReading() = default;
+void TrafficReading::read(size_t i) {
+    m_impl->read(i);
+}
+
 void parseTrafficLog(const std::string& path, AnalysisState& state, Feedback& feedback) {
-    TrafficLogParser(state, feedback).parse(path);
+    TrafficReading reading(state, feedback, {{path, state.wholeFile}});
+    reading.read(0);
+}
+
+TrafficReading::Impl::Impl(AnalysisState& state, Feedback& feedback, std::vector<File> files)
+    : m_st(state), m_fb(feedback), m_threads(std::max(0, state.readerThreads)),
+      m_chunkBytes(std::max<uint64_t>(state.chunkBytes, 1)) {
+    TrafficReadParams params;
+    params.firstDay = state.firstDay;
+    params.lastDay = state.lastDay;
+    params.today = state.today;
+    params.onePass = state.onePassReading;
+    for (File& f : files) {
+        Source s;
+        s.path = std::move(f.path);
+        s.params = params;
+        s.params.wholeFile = f.wholeFile;
+        s.params.sumPieces = m_threads > 0;
+        m_files.push_back(std::move(s));
+    }
+    // Each reader has a chunk in hand and one more waits for it; the storing works on the oldest.
+    m_windowLimit = size_t(m_threads) * 2 + 1;
+    for (int t = 0; t < m_threads; ++t)
+        m_workers.emplace_back([this] { work(); });
+}
+
+TrafficReading::Impl::~Impl() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_shutdown = true;
+        for (Source& f : m_files)
+            f.cancelled = true;
+    }
+    m_workerWake.notify_all();
+    for (std::thread& t : m_workers)
+        t.join();
+    for (Source& f : m_files)
+        if (f.fd >= 0) ::close(f.fd);
+}
+
+// --- sharing out --------------------------------------------------------------------------------
+
+void TrafficReading::Impl::open(Source& file) {
+    if (file.tried) return;
+    file.tried = true;
+    int error = 0;
+    file.fd = openRegularFile(file.path, error);
+    if (file.fd < 0) return;
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) {
+        ::close(file.fd);
+        file.fd = -1;
+        return;
+    }
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    file.size = uint64_t(st.st_size);
+    file.chunks = std::max<uint64_t>(1, (file.size + m_chunkBytes - 1) / m_chunkBytes);
+}
+
+std::shared_ptr<TrafficReading::Impl::Task> TrafficReading::Impl::nextTask() {
+    for (const auto& t : m_window)
+        if (!t->taken) return t;
+    if (m_window.size() >= m_windowLimit) return nullptr;
+    while (m_nextFile < m_files.size()) {
+        Source& f = m_files[m_nextFile];
+        open(f);
+        if (f.fd < 0 || f.cancelled || m_nextChunk >= f.chunks) {
+            ++m_nextFile;
+            m_nextChunk = 0;
+            continue;
+        }
+        auto task = std::make_shared<Task>();
+        task->file = m_nextFile;
+        task->chunk = m_nextChunk++;
+        m_window.push_back(task);
+        return task;
+    }
+    return nullptr;
+}
+
+void TrafficReading::Impl::cancelFile(size_t i) {
+    m_files[i].cancelled = true;
+    while (!m_window.empty() && m_window.front()->file == i) {
+        for (auto& p : m_window.front()->pieces)
+            recycle(std::move(p));
+        m_window.pop_front();
+    }
+    if (m_nextFile == i) {
+        ++m_nextFile;
+        m_nextChunk = 0;
+    }
+}
+
+void TrafficReading::Impl::cancelAll() {
+    for (Source& f : m_files)
+        f.cancelled = true;
+    m_window.clear();
+    m_nextFile = m_files.size();
+}
+
+std::unique_ptr<TrafficPiece> TrafficReading::Impl::freshPiece() {
+    std::lock_guard lock(m_mutex);
+    if (m_freePieces.empty()) return std::make_unique<TrafficPiece>();
+    auto p = std::move(m_freePieces.back());
+    m_freePieces.pop_back();
+    return p;
+}
+
+void TrafficReading::Impl::recycle(std::unique_ptr<TrafficPiece> piece) {
+    if (piece && m_freePieces.size() < m_windowLimit * 2) m_freePieces.push_back(std::move(piece));
+}
+
+void TrafficReading::Impl::work() {
+    std::optional<TrafficChunkReader> reader;
+    for (;;) {
+        std::shared_ptr<Task> task;
+        int fd = -1;
+        uint64_t chunks = 0;
+        TrafficReadParams params;
+        {
+            std::unique_lock lock(m_mutex);
+            m_workerWake.wait(lock, [&] {
+                if (m_shutdown) return true;
+                task = nextTask();
+                return task != nullptr;
+            });
+            if (m_shutdown) return;
+            task->taken = true;
+            const Source& f = m_files[task->file];
+            fd = f.fd;
+            chunks = f.chunks;
+            params = f.params;
+        }
+        const auto cancelled = [&] { return m_shutdown || m_files[task->file].cancelled; };
+        const TrafficChunkReader::Source source = [&] { return freshPiece(); };
+        const TrafficChunkReader::Sink sink = [&](std::unique_ptr<TrafficPiece>& piece) {
+            std::unique_lock lock(m_mutex);
+            // Two pieces of a chunk may wait for the storing; a third waits here.
+            m_workerWake.wait(lock, [&] { return cancelled() || task->pieces.size() < 2; });
+            if (cancelled()) return false;
+            if (piece->end != TrafficPiece::End::More) task->finished = true;
+            task->pieces.push_back(std::move(piece));
+            m_storerWake.notify_all();
+            return true;
+        };
+        const uint64_t from = task->chunk * m_chunkBytes;
+        const uint64_t to = task->chunk + 1 == chunks ? UINT64_MAX : from + m_chunkBytes;
+        try {
+            std::optional<uint64_t> start = uint64_t(0);
+            if (task->chunk > 0) start = findChunkStart(fd, from, to);
+            if (start) {
+                reader.emplace(params);
+                reader->read(fd, *start, to, source, sink);
+            } else {
+                auto empty = freshPiece();
+                empty->clear();
+                empty->end = TrafficPiece::End::Chunk;
+                sink(empty);
+            }
+        } catch (...) {
+            // A read error while looking for the chunk's start: the chunk fails where it begins.
+            auto failed = freshPiece();
+            failed->clear();
+            failed->end = TrafficPiece::End::Failure;
+            failed->failure = std::current_exception();
+            sink(failed);
+        }
+    }
+}
+
+// --- storing ------------------------------------------------------------------------------------
+
+void TrafficReading::Impl::read(size_t i) {
+    Source& file = m_files[i];
+    {
+        std::lock_guard lock(m_mutex);
+        open(file);
+    }
+    if (file.fd < 0) return;
+    m_fb.setProgressRange(Feedback::Bar::Step, 9);
+    m_fb.setProgress(Feedback::Bar::Step, 0);
+    const logtext::StepProgressReset resetOnExit{m_fb};
+    FileProgress progress;
+    progress.step = file.size / 10;
+    try {
+        if (m_fb.stopRequested()) {
+            // Stopped before this file: its reading ends at the stop check before its first line.
+            m_fb.pumpMany(uint64_t(11 - m_st.cpuUsage));
+            if (m_fb.stopRequested()) {
+                std::lock_guard lock(m_mutex);
+                cancelAll();
+                return;
+            }
+        }
+        if (m_threads == 0)
+            readAlone(file, progress);
+        else
+            readShared(i, progress);
+    } catch (...) {
+        {
+            std::lock_guard lock(m_mutex);
+            cancelAll();
+        }
+        m_workerWake.notify_all();
+        logtext::rethrowAsRunFailure(file.path);
+    }
+}
+
+void TrafficReading::Impl::readAlone(Source& file, FileProgress& progress) {
+    TrafficChunkReader reader(file.params);
+    std::unique_ptr<TrafficPiece> spare = std::make_unique<TrafficPiece>();
+    std::exception_ptr failure;
+    bool stopped = false;
+    const TrafficChunkReader::Source source = [&] {
+        return spare ? std::move(spare) : std::make_unique<TrafficPiece>();
+    };
+    const TrafficChunkReader::Sink sink = [&](std::unique_ptr<TrafficPiece>& piece) {
+        if (store(*piece, progress) == Outcome::Stop) {
+            stopped = true;
+            return false;
+        }
+        if (piece->end == TrafficPiece::End::Failure) failure = piece->failure;
+        spare = std::move(piece);
+        return true;
+    };
+    reader.read(file.fd, 0, UINT64_MAX, source, sink);
+    if (failure) std::rethrow_exception(failure);
+    (void)stopped;
+}
+
+void TrafficReading::Impl::readShared(size_t i, FileProgress& progress) {
+    m_workerWake.notify_all();
+    for (uint64_t chunk = 0;; ++chunk) {
+        std::shared_ptr<Task> task;
+        {
+            // The oldest task not stored yet; made here when no reader has come this far.
+            std::lock_guard lock(m_mutex);
+            if (m_window.empty()) nextTask();
+            if (!m_window.empty() && m_window.front()->file == i && m_window.front()->chunk == chunk)
+                task = m_window.front();
+        }
+        if (!task) return; // no more chunks in this file
+        m_workerWake.notify_all();
+        for (;;) {
+            std::unique_ptr<TrafficPiece> piece;
+            {
+                std::unique_lock lock(m_mutex);
+                while (task->pieces.empty()) {
+                    // Let the window's events be handled while the readers work.
+                    lock.unlock();
+                    m_fb.waiting();
+                    lock.lock();
+                    if (task->pieces.empty())
+                        m_storerWake.wait_for(lock, std::chrono::milliseconds(5),
+                                              [&] { return !task->pieces.empty(); });
+                }
+                piece = std::move(task->pieces.front());
+                task->pieces.pop_front();
+            }
+            m_workerWake.notify_all();
+            const TrafficPiece::End end = piece->end;
+            const Outcome outcome = store(*piece, progress);
+            std::exception_ptr failure = piece->failure;
+            {
+                std::lock_guard lock(m_mutex);
+                recycle(std::move(piece));
+                if (outcome == Outcome::Stop || end == TrafficPiece::End::Failure) {
+                    cancelAll();
+                } else if (end == TrafficPiece::End::StopFile) {
+                    cancelFile(i);
+                } else if (end == TrafficPiece::End::Chunk) {
+                    m_window.pop_front();
+                }
+            }
+            m_workerWake.notify_all();
+            if (outcome == Outcome::Stop) return;
+            if (end == TrafficPiece::End::Failure) std::rethrow_exception(failure);
+            if (end == TrafficPiece::End::StopFile) return;
+            if (end == TrafficPiece::End::Chunk) break;
+        }
+        if (chunk + 1 >= m_files[i].chunks) return;
+    }
+}
+
+TrafficReading::Impl::Outcome TrafficReading::Impl::store(TrafficPiece& piece, FileProgress& progress) {
+    const int checkpointPumps = 11 - m_st.cpuUsage;
+    size_t row = 0, error = 0, check = 0;
+    for (const TrafficSegment& s : piece.segments) {
+        if (s.checkpoint) {
+            m_fb.pumpMany(uint64_t(checkpointPumps));
+            if (m_fb.stopRequested()) {
+                accumulateRows(piece, 0, row);
+                return Outcome::Stop;
+            }
+        }
+        appendRows(piece, row, s.rows);
+        for (size_t e = error; e < error + s.errors; ++e)
+            m_st.errors.push_back(std::move(piece.errors[e]));
+        m_st.macSeen = m_st.macSeen || s.macSeen;
+        m_st.tosSeen = m_st.tosSeen || s.tosSeen;
+        advanceProgress(piece, check, s.checks, progress);
+        m_fb.pumpMany(s.pumps);
+        row += s.rows;
+        error += s.errors;
+        check += s.checks;
+    }
+    // The records reach the accumulator as sums by address when the reader made them and they
+    // add up exactly as the records would; otherwise one by one.
+    if (piece.summed && m_st.accumulator->addsExactly(piece.sums))
+        m_st.accumulator->add(piece.sums);
+    else
+        accumulateRows(piece, 0, row);
+    if (piece.end == TrafficPiece::End::Chunk) progress.chunkBase += piece.counted;
+    return Outcome::Go;
+}
+
+void TrafficReading::Impl::accumulateRows(const TrafficPiece& piece, size_t from, size_t n) {
+    Accumulator& acc = *m_st.accumulator;
+    for (size_t i = from; i < from + n; ++i) {
+        const DateTime day = piece.blocks[piece.block[i]].date;
+        const auto received = double(piece.received[i]);
+        const auto sent = double(piece.sent[i]);
+        acc.add(Address(piece.src[i]), Side::Source, day, received, sent);
+        acc.add(Address(piece.dst[i]), Side::Destination, day, received, sent);
+    }
+}
+
+void TrafficReading::Impl::advanceProgress(const TrafficPiece& piece, size_t from, size_t n,
+                                           FileProgress& progress) {
+    // After each record line: when the bytes counted since the last step reach a tenth of the file,
+    // the bar moves on and the reading pauses as CPUsage asks.
+    const uint64_t* first = piece.checkBytes.data() + from;
+    const uint64_t* const last = first + n;
+    while (first != last) {
+        const uint64_t threshold = progress.lastStep + progress.step; // in bytes from the file start
+        const uint64_t* hit = threshold <= progress.chunkBase
+                                  ? first
+                                  : std::lower_bound(first, last, threshold - progress.chunkBase);
+        if (hit == last) return;
+        progress.lastStep = progress.chunkBase + *hit;
+        m_fb.setProgress(Feedback::Bar::Step, ++progress.position);
+        m_fb.pause(50 - 5 * m_st.cpuUsage);
+        first = hit + 1;
+    }
+}
+
+void TrafficReading::Impl::appendRows(const TrafficPiece& piece, size_t from, size_t n) {
+    if (n == 0) return;
+    RecordTable& log = *m_st.log;
+    m_times.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const TrafficBlockTime& b = piece.blocks[piece.block[from + i]];
+        m_times[i] = b.date + b.time;
+    }
+    for (int t = 0; t < TrafficPiece::TextCount; ++t) {
+        // Texts numbered within the piece get the numbers the table keeps them under.
+        const auto& texts = piece.texts[size_t(t)];
+        auto& global = m_globalIds[size_t(t)];
+        global.assign(texts.size() + 1, 0);
+        for (size_t j = 0; j < texts.size(); ++j)
+            global[j + 1] = log.internText(kTextField[t], texts[j]);
+    }
+    {
+        RecordTable::Append append(log, n);
+        append.reals(LogField::Time, m_times.data());
+        append.ints(LogField::Dst_IP, piece.dst.data() + from);
+        append.ints(LogField::Dst_port, piece.dstPort.data() + from);
+        append.ints(LogField::Src_IP, piece.src.data() + from);
+        append.ints(LogField::Src_port, piece.srcPort.data() + from);
+        append.ints(LogField::Recv, piece.received.data() + from);
+        append.ints(LogField::Send, piece.sent.data() + from);
+        m_ids.resize(n);
+        for (int t = 0; t < TrafficPiece::TextCount; ++t) {
+            const uint16_t* local = piece.textIds[size_t(t)].data() + from;
+            const uint32_t* global = m_globalIds[size_t(t)].data();
+            for (size_t i = 0; i < n; ++i)
+                m_ids[i] = global[local[i]];
+            append.textIds(kTextField[t], m_ids.data());
+        }
+    }
 }
 
 } // namespace vdx

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace vdx {
 
@@ -23,6 +24,11 @@ bool periodTooLong(DateTime firstDay, DateTime lastDay) {
     decodeDateTime(firstDay, first, unused);
     decodeDateTime(lastDay, last, unused);
     return days > daysInYear(first.year) && days > daysInYear(last.year);
+}
+
+int readerThreadsFor(int setting) {
+    if (setting >= 0) return std::min(setting, 64);
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
 }
 
 std::string periodCaptionSuffix(DateTime firstDay, DateTime lastDay) {
@@ -119,6 +125,8 @@ AnalysisResult runAnalysis(Workspace& ws, const LogSource& source, DateTime firs
     st.macSeen = st.tosSeen = false;
     st.cpuUsage = std::clamp(settings.cpuUsage, 0, 10);
     st.today = ws.clock.today();
+    st.readerThreads = readerThreadsFor(settings.readerThreads);
+    st.chunkBytes = std::max<uint64_t>(settings.readChunkBytes, 1);
 
     // Every run starts with the whole view: no address, window, day or rules.
     ws.viewFilter.reset();

@@ -14,8 +14,16 @@ namespace vdx {
 class Feedback;
 class Workspace;
 
+/// Reader threads chosen by the number of processors.
+inline constexpr int kAutomaticReaders = -1;
+
 struct RunSettings {
-    int cpuUsage = 10;  ///< 0 to 10
+    int cpuUsage = 10; ///< 0 to 10
+    /// Threads that read the packet logs beside the run's own, which stores what they read; 0 has
+    /// the run's thread read them too. kAutomaticReaders: one per processor.
+    int readerThreads = kAutomaticReaders;
+    /// About how many bytes of a packet log one reader thread takes at a time.
+    uint64_t readChunkBytes = uint64_t(4) << 20;
     bool resolv = true; ///< read the host logs to learn host names
     /// Bytes in one megabyte of the price list.
     int64_t byteUnit = 1048576;
@@ -68,6 +76,9 @@ inline constexpr const char* kErrorReportCaption = "Обнаруженные о�
 /// True when a period from first to last day is longer than one year (the days of the first
 /// day's year and of the last day's year both being exceeded).
 bool periodTooLong(DateTime firstDay, DateTime lastDay);
+
+/// The reader threads a setting asks for: kAutomaticReaders gives one per processor.
+int readerThreadsFor(int setting);
 
 /// " - [за 05 Jan 04]" for one day, " - [c 01 Jan 04 по 31 Jan 04]" for longer periods.
 std::string periodCaptionSuffix(DateTime firstDay, DateTime lastDay);
