@@ -83,6 +83,89 @@ INSTANTIATE_TEST_SUITE_P(Orders, AccumulatorDayCount,
                                            DayCase{"descending", {D3, D2}, 2, D2}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// Sums of parts of a log must add up to exactly what its records add up to one by one; a part
+// that would not (a sum past 2^53, where doubles stop counting every byte) is refused, and its
+// records are then added one by one.
+struct PartCase {
+    const char* name;
+    std::vector<int64_t> values; // received of the records in turn; sent is a third of it
+};
+
+void PrintTo(const PartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AccumulatorParts : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(AccumulatorParts, AddUpAsTheirRecordsDo) {
+    const auto& values = GetParam().values;
+    const Address addresses[] = {ip("10.0.0.1"), ip("10.0.0.2"), ip("10.0.1.0"), ip("192.168.1.1")};
+    struct Record {
+        Address src, dst;
+        DateTime day;
+        int64_t received, sent;
+    };
+    std::vector<Record> records;
+    for (size_t i = 0; i < values.size(); ++i)
+        records.push_back({addresses[i % 4], addresses[(i * 7 + 1) % 4], day(2004, 1, 5 + int(i / 3 % 3)),
+                           values[i], values[i] / 3});
+    const auto addOne = [](Accumulator& acc, const Record& r) {
+        acc.add(r.src, Side::Source, r.day, double(r.received), double(r.sent));
+        acc.add(r.dst, Side::Destination, r.day, double(r.received), double(r.sent));
+    };
+    Accumulator one;
+    one.prepare();
+    for (const Record& r : records)
+        addOne(one, r);
+
+    for (const size_t partSize : {size_t(1), size_t(2), size_t(5), records.size()}) {
+        SCOPED_TRACE("parts of " + std::to_string(partSize));
+        Accumulator parts;
+        parts.prepare();
+        for (size_t from = 0; from < records.size(); from += partSize) {
+            AccumulatorPart part;
+            const size_t to = std::min(records.size(), from + partSize);
+            for (size_t i = from; i < to; ++i) {
+                const Record& r = records[i];
+                part.add(r.src, Side::Source, r.day, r.received, r.sent);
+                part.add(r.dst, Side::Destination, r.day, r.received, r.sent);
+            }
+            if (parts.addsExactly(part))
+                parts.add(part);
+            else
+                for (size_t i = from; i < to; ++i)
+                    addOne(parts, records[i]);
+        }
+        ASSERT_EQ(parts.size(), one.size());
+        for (int b = 0; b < Accumulator::kBuckets; ++b) {
+            const auto& x = parts.bucket(b);
+            const auto& y = one.bucket(b);
+            ASSERT_EQ(x.size(), y.size()) << "bucket " << b;
+            for (size_t e = 0; e < x.size(); ++e) {
+                EXPECT_EQ(x[e].address, y[e].address);
+                EXPECT_EQ(x[e].side, y[e].side);
+                EXPECT_EQ(x[e].received, y[e].received);
+                EXPECT_EQ(x[e].sent, y[e].sent);
+                EXPECT_EQ(x[e].count, y[e].count);
+                EXPECT_EQ(x[e].dayCount, y[e].dayCount);
+                EXPECT_EQ(x[e].lastDay, y[e].lastDay);
+            }
+        }
+    }
+}
+
+constexpr int64_t kExact = int64_t(1) << 53;
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, AccumulatorParts,
+    ::testing::Values(PartCase{"small", {1500, 32000, 0, 7, 99, 123456, 5, 5, 5, 1, 2, 3, 4, 5}},
+                      // Sums that pass 2^53 on the way: one by one, doubles round there.
+                      PartCase{"pastTheExactLimit", {kExact - 3, 1, 1, 1, 1, 1, 1, 1, 1, kExact, 3, 3, 3}},
+                      PartCase{"oneValuePastTheLimit", {10, kExact + 1, 10, 10, 10, 10}},
+                      PartCase{"nearTheLimit", {kExact / 4, kExact / 4, kExact / 4, kExact / 4, 1, 1, 1, 1}},
+                      PartCase{"largestCounts", {INT64_MAX, INT64_MAX, 1, INT64_MAX, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class SummaryBuildTest : public ::testing::Test {
 protected:
     SummaryBuildTest() {

@@ -21,6 +21,8 @@ void Accumulator::reset() {
     }
     m_prepared = false;
     m_laidOut = false;
+    m_reach = 0;
+    m_reachKnown = true;
 }
 
 void Accumulator::prepare() {
@@ -90,6 +92,18 @@ uint64_t magnitudeOf(int64_t v) {
 
 bool Accumulator::addsExactly(const AccumulatorPart& part) const {
     if (!part.valuesExact()) return false;
+    // Mostly every sum is far below the limit: then one bound over all entries answers without
+    // looking any of them up.
+    if (!m_reachKnown) {
+        m_reach = 0;
+        for (const Entry& e : m_entries)
+            m_reach = std::max({m_reach, magnitude(e.received), magnitude(e.sent)});
+        m_reachKnown = true;
+    }
+    uint64_t partReach = 0;
+    for (const AccumulatorPart::Sum& s : part.sums())
+        partReach = std::max({partReach, s.receivedReach, s.sentReach});
+    if (m_reach <= kExactLimit && partReach <= kExactLimit && m_reach + partReach <= kExactLimit) return true;
     for (const AccumulatorPart::Sum& s : part.sums()) {
         if (s.receivedReach > kExactLimit || s.sentReach > kExactLimit) return false;
         if (const Entry* e = find(s.address, s.side)) {
@@ -121,6 +135,7 @@ void Accumulator::add(const AccumulatorPart& part) {
             fresh.count = s.count;
             fresh.dayCount = saturatingAdd(1, s.dayChanges);
             fresh.lastDay = s.lastDay;
+            m_reach = std::max({m_reach, magnitude(fresh.received), magnitude(fresh.sent)});
             continue;
         }
         e->sent += double(s.sent);
@@ -129,6 +144,7 @@ void Accumulator::add(const AccumulatorPart& part) {
         e->dayCount = saturatingAdd(e->dayCount, (e->lastDay != s.firstDay ? 1u : 0u));
         e->dayCount = saturatingAdd(e->dayCount, s.dayChanges);
         e->lastDay = s.lastDay;
+        m_reach = std::max({m_reach, magnitude(e->received), magnitude(e->sent)});
     }
 }
 

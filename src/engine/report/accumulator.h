@@ -48,6 +48,7 @@ public:
     /// Adds one record's bytes under one address and side.
     void add(Address address, Side side, DateTime day, double received, double sent) {
         m_laidOut = false;
+        m_reachKnown = false;
         const uint32_t tag = tagOf(side);
         for (size_t i = slotOf(address, side);; i = (i + 1) & m_mask) {
             const Slot& s = m_slots[i];
@@ -104,6 +105,10 @@ private:
     bool m_prepared = false;
     mutable bool m_laidOut = false;
     mutable std::array<std::vector<Entry>, kBuckets> m_buckets;
+    // At least the largest magnitude of any entry's sums, while known: kept up by the adding of
+    // parts, found again after records were added one by one.
+    mutable uint64_t m_reach = 0;
+    mutable bool m_reachKnown = true;
 };
 
 /// The sums of a run of records by address and side, kept in whole numbers, to be added to the
