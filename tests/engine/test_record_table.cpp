@@ -1024,6 +1024,20 @@ TEST(RecordTableScale, ManyRowsWithLateWideValuesReadBackExactly) {
         EXPECT_EQ(mismatches, 0);
         EXPECT_EQ(i, kRows);
 
+        // Rows fetched together in a scattered order read as they read one by one, wide values
+        // kept aside included.
+        std::vector<RowId> scattered;
+        for (RowId r = 0; r < RowId(kRows); r += 7)
+            scattered.push_back(RowId((uint64_t(r) * 7919) % uint64_t(kRows)));
+        std::vector<int64_t> received(scattered.size());
+        std::vector<double> times(scattered.size());
+        t->columns().gatherInts(LogField::Recv, scattered.data(), scattered.size(), received.data());
+        t->columns().gatherReals(LogField::Time, scattered.data(), scattered.size(), times.data());
+        for (size_t k = 0; k < scattered.size(); ++k) {
+            ASSERT_EQ(received[k], recv(scattered[k]).value_or(0)) << "row " << scattered[k];
+            ASSERT_EQ(times[k], double(scattered[k])) << "row " << scattered[k];
+        }
+
         t->setIndexUpkeep(true);
         t->rebuildIndexes();
         t->useIndex("dstIPIndex");

@@ -28,28 +28,26 @@ std::string currentCurrency(const RecordTable& filters) {
 namespace {
 
 // The fields a recalculation reads, for a block of rows at a time. In a table ordered by another
-// column the rows lie scattered in memory; reading a whole block before summing it lets those
-// reads overlap instead of waiting for each other.
+// column the rows lie scattered in memory; reading one column of the whole block at a time lets
+// those reads overlap instead of waiting for each other.
 struct RecordBlock {
-    static constexpr size_t kSize = 256;
+    static constexpr size_t kSize = 1024;
 
     /// Reads up to kSize of the rows; returns how many.
     size_t read(const RecordTable& log, std::span<const RowId> rows) {
         const size_t n = std::min(kSize, rows.size());
-        for (size_t i = 0; i < n; ++i) {
-            const RowId row = rows[i];
-            time[i] = log.realAt(row, LogField::Time);
-            source[i] = log.intAt(row, LogField::Src_IP);
-            destination[i] = log.intAt(row, LogField::Dst_IP);
-            received[i] = log.intAt(row, LogField::Recv);
-            sent[i] = log.intAt(row, LogField::Send);
-        }
+        const TableColumns& columns = log.columns();
+        columns.gatherReals(LogField::Time, rows.data(), n, time.data());
+        columns.gatherInts(LogField::Src_IP, rows.data(), n, source.data());
+        columns.gatherInts(LogField::Dst_IP, rows.data(), n, destination.data());
+        columns.gatherInts(LogField::Recv, rows.data(), n, received.data());
+        columns.gatherInts(LogField::Send, rows.data(), n, sent.data());
         return n;
     }
 
     std::array<DateTime, kSize> time;
-    std::array<Address, kSize> source;
-    std::array<Address, kSize> destination;
+    std::array<int64_t, kSize> source;
+    std::array<int64_t, kSize> destination;
     std::array<int64_t, kSize> received;
     std::array<int64_t, kSize> sent;
 };
@@ -94,9 +92,9 @@ RecalcResult recalculate(Workspace& ws, ChartSeries& chart, const RecalcInputs& 
             const auto received = static_cast<double>(block.received[i]);
             const auto sent = static_cast<double>(block.sent[i]);
             const auto day = static_cast<DateTime>(wholeDays(time));
-            acc.add(block.source[i], Side::Source, day, received, sent);
+            acc.add(Address(block.source[i]), Side::Source, day, received, sent);
             feedback.pump();
-            acc.add(block.destination[i], Side::Destination, day, received, sent);
+            acc.add(Address(block.destination[i]), Side::Destination, day, received, sent);
             if (inTimeOrder) {
                 if (time < previous) {
                     inTimeOrder = false;

@@ -207,6 +207,23 @@ void RealColumn::set(size_t i, double v) {
     m_ids.set(i, idOf(v));
 }
 
+void RealColumn::gather(const uint32_t* rows, size_t n, double* out) const {
+    if (m_plain) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = m_values[rows[i]];
+        return;
+    }
+    const double* distinct = m_distinct.data();
+    uint32_t ids[256];
+    for (size_t done = 0; done < n;) {
+        const size_t k = std::min<size_t>(256, n - done);
+        m_ids.gather(rows + done, k, ids);
+        for (size_t i = 0; i < k; ++i)
+            out[done + i] = distinct[ids[i]];
+        done += k;
+    }
+}
+
 void RealColumn::read(size_t from, size_t n, double* out) const {
     if (m_plain) {
         for (size_t i = 0; i < n; ++i)

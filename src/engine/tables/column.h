@@ -219,6 +219,28 @@ public:
                 if (m_marks.test(from + i)) out[i] = static_cast<T>(asideValue(from + i));
     }
 
+    /// The values of rows[0 .. n − 1] into out, the width looked at once: rows scattered over the
+    /// column are fetched together rather than one after another.
+    template <typename T> void gather(const uint32_t* rows, size_t n, T* out) const {
+        switch (m_width) {
+        case 1:
+            gatherNarrow(m_w1, rows, n, out);
+            break;
+        case 2:
+            gatherNarrow(m_w2, rows, n, out);
+            break;
+        case 4:
+            gatherNarrow(m_w4, rows, n, out);
+            break;
+        default:
+            gatherNarrow(m_w8, rows, n, out);
+            return;
+        }
+        if (m_asideCount != 0)
+            for (size_t i = 0; i < n; ++i)
+                if (m_marks.test(rows[i])) out[i] = static_cast<T>(asideValue(rows[i]));
+    }
+
     void push_back(int64_t v);
 
     /// Appends n values.
@@ -255,6 +277,11 @@ private:
     static void readNarrow(const ChunkedVector<V>& c, size_t from, size_t n, T* out) {
         for (size_t i = 0; i < n; ++i)
             out[i] = static_cast<T>(c[from + i]);
+    }
+    template <typename V, typename T>
+    static void gatherNarrow(const ChunkedVector<V>& c, const uint32_t* rows, size_t n, T* out) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<T>(c[rows[i]]);
     }
     template <typename T> void appendNarrow(const T* v, size_t n) {
         switch (m_width) {
@@ -299,6 +326,8 @@ public:
     double get(size_t i) const { return m_plain ? m_values[i] : m_distinct[size_t(m_ids.get(i))]; }
     /// Values from..from + n − 1 into out.
     void read(size_t from, size_t n, double* out) const;
+    /// The values of rows[0 .. n − 1] into out.
+    void gather(const uint32_t* rows, size_t n, double* out) const;
 
     void push_back(double v);
     void append(const double* v, size_t n);

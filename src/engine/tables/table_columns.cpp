@@ -253,6 +253,26 @@ void TableColumns::readReals(int f, size_t from, size_t n, double* out) const {
         out[i] = realAt(RowId(from + i), f);
 }
 
+void TableColumns::gatherInts(int f, const RowId* rows, size_t n, int64_t* out) const {
+    const Column& col = m_columns[size_t(f)];
+    if (col.kind == Kind::Int) {
+        col.ints.gather(rows, n, out);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        out[i] = intAt(rows[i], f);
+}
+
+void TableColumns::gatherReals(int f, const RowId* rows, size_t n, double* out) const {
+    const Column& col = m_columns[size_t(f)];
+    if (col.kind == Kind::Real) {
+        col.reals.gather(rows, n, out);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        out[i] = realAt(rows[i], f);
+}
+
 void TableColumns::storeValue(Column& col, size_t row, const Cell& value) {
     const bool append = row == m_rows;
     switch (col.kind) {

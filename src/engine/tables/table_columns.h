@@ -78,6 +78,9 @@ public:
     /// Stored values of rows from .. from + n − 1 (an empty value reads as 0).
     void readInts(int f, size_t from, size_t n, int64_t* out) const;
     void readReals(int f, size_t from, size_t n, double* out) const;
+    /// Stored values of the rows rows[0 .. n − 1], fetched together (an empty value reads as 0).
+    void gatherInts(int f, const RowId* rows, size_t n, int64_t* out) const;
+    void gatherReals(int f, const RowId* rows, size_t n, double* out) const;
     /// The column of a date-time or double field, for readers that work on its distinct values.
     const detail::RealColumn* realColumn(int f) const {
         return m_columns[size_t(f)].kind == Kind::Real ? &m_columns[size_t(f)].reals : nullptr;
