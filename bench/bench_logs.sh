@@ -7,6 +7,9 @@ DAYS="${DAYS:-30}"
 HOSTS="${HOSTS:-3000}"
 SEED="${SEED:-1}"
 FROM="${FROM:-2024-01-01}"
+# zipf: a few addresses carry most records (as real logs); uniform: every address alike, so that
+# consecutive records rarely share one.
+SPREAD="${SPREAD:-zipf}"
 MASK='pack%Y%m%d.txt'
 
 log() { printf '%s\n' "$*" >&2; }
@@ -21,6 +24,12 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 bench_logs() {
     local stamp="$LOG_DIR/.bench-params" summary
     local params="size=$SIZE days=$DAYS hosts=$HOSTS seed=$SEED from=$FROM generator=$(cksum <"$GEN" | cut -d' ' -f1)"
+    local spread=()
+    case "$SPREAD" in
+    zipf) ;;
+    uniform) params="$params spread=uniform" spread=(--uniform) ;;
+    *) die "SPREAD must be zipf or uniform" ;;
+    esac
     mkdir -p "$LOG_DIR"
     shopt -s nullglob
     FILES=("$LOG_DIR"/pack*.txt)
@@ -30,7 +39,7 @@ bench_logs() {
         log "generating $SIZE of packet logs in $LOG_DIR"
         rm -f "$stamp" "${FILES[@]}"
         summary="$("$GEN" --out "$LOG_DIR" --from "$FROM" --days "$DAYS" --hosts "$HOSTS" --size "$SIZE" \
-            --seed "$SEED" --mask "$MASK")"
+            --seed "$SEED" --mask "$MASK" "${spread[@]}")"
         printf '%s\n%s\n' "$params" "$summary" >"$stamp"
         FILES=("$LOG_DIR"/pack*.txt)
         GEN_STATE="generated"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Ingest benchmark: times vdxreport on about 1 GB of generated packet logs and compares it
-# with `cat | wc -l` and an awk script that sums the same records per address.
+# with `cat | wc -l` and an awk script that sums the same records per address. vdxreport runs
+# three times: over the daily files with its reader threads, the same with one thread, and over
+# the days joined into one file read whole (--file, as a single-file filter set reads it).
 #
 # Environment:
 #   VDX_BUILD_DIR     use this existing build instead of building ./build
@@ -9,7 +11,8 @@
 #   HOSTS             number of distinct addresses (default 3000)
 #   SEED              generator seed (default 1)
 #   FROM              first day of the logs (default 2024-01-01)
-#   LOG_DIR           where the logs are cached (default BUILD/bench-logs)
+#   SPREAD            zipf (default) or uniform: how records are spread over the addresses
+#   LOG_DIR           where the logs are cached (default BUILD/bench-logs, BUILD/bench-logs-uniform)
 #   VDX_REPORT_ARGS   extra options for vdxreport, for example "--cpu 2"
 set -euo pipefail
 
@@ -48,6 +51,7 @@ else
 fi
 [[ -x "$GEN" ]] || die "log generator not found at $GEN"
 REPORT="$BUILD/bin/vdxreport"
+if [[ "$SPREAD" == uniform ]]; then LOG_DIR="${LOG_DIR:-$BUILD/bench-logs-uniform}"; fi
 LOG_DIR="${LOG_DIR:-$BUILD/bench-logs}"
 
 # --- sample logs, reused while the parameters and the generator stay the same ----------------
@@ -59,33 +63,45 @@ trap 'rm -rf "$TMP"' EXIT
 # Warm the page cache so that every tool reads from memory.
 cat "${FILES[@]}" >/dev/null
 
-# --- (a) vdxreport ----------------------------------------------------------------------------
-REPORT_STATE="missing"
-REPORT_SECS="" RECORDS="" PEAK_KB=""
-if [[ -x "$REPORT" ]]; then
-    # shellcheck disable=SC2206
-    extra=(${VDX_REPORT_ARGS:-})
-    cmd=("$REPORT" --path "$LOG_DIR" --mask "$MASK" --from "$FROM" --to "$LAST" --format json --resolv 0
-        "${extra[@]}")
-    if [[ -x /usr/bin/time ]]; then cmd=(/usr/bin/time -f %M -o "$TMP/peak" "${cmd[@]}"); fi
-    t0=$(now)
-    if "${cmd[@]}" >"$TMP/report.json" 2>"$TMP/report.err"; then
-        t1=$(now)
-        REPORT_SECS=$(elapsed "$t0" "$t1")
-        if command -v python3 >/dev/null; then
-            RECORDS=$(python3 -c 'import json, sys; print(int(json.load(sys.stdin)["records"]))' \
-                <"$TMP/report.json" 2>/dev/null || true)
-        fi
-        if [[ -z "$RECORDS" ]]; then
-            RECORDS=$(grep -o '"records"[[:space:]]*:[[:space:]]*[0-9]*' "$TMP/report.json" | head -n 1 |
-                sed 's/.*://; s/[[:space:]]//g' || true)
-        fi
-        [[ -f "$TMP/peak" ]] && PEAK_KB=$(tail -n 1 "$TMP/peak")
-        if [[ "$RECORDS" =~ ^[0-9]+$ ]]; then REPORT_STATE="ok"; else REPORT_STATE="no-records"; fi
-    else
-        REPORT_STATE="failed"
-    fi
+# The days joined into one file, remade when the daily files change.
+WHOLE="$LOG_DIR/whole/all-days.log"
+if [[ ! -f "$WHOLE" || "$(stat -c %s "$WHOLE")" != "$BYTES" || "$LOG_DIR/.bench-params" -nt "$WHOLE" ]]; then
+    mkdir -p "$LOG_DIR/whole"
+    cat "${FILES[@]}" >"$WHOLE.tmp" && mv "$WHOLE.tmp" "$WHOLE"
 fi
+cat "$WHOLE" >/dev/null
+
+# --- (a) vdxreport ----------------------------------------------------------------------------
+# run_report NAME ARGS...: one run; appends "NAME STATE SECONDS RECORDS PEAK_KB" to $TMP/report.rows.
+run_report() {
+    local name="$1" state="missing" secs="" records="" peak=""
+    shift
+    if [[ -x "$REPORT" ]]; then
+        # shellcheck disable=SC2206
+        local extra=(${VDX_REPORT_ARGS:-})
+        local cmd=("$REPORT" "$@" --from "$FROM" --to "$LAST" --format json --resolv 0 "${extra[@]}")
+        if [[ -x /usr/bin/time ]]; then cmd=(/usr/bin/time -f %M -o "$TMP/peak" "${cmd[@]}"); fi
+        rm -f "$TMP/peak"
+        local t0 t1
+        t0=$(now)
+        if "${cmd[@]}" >"$TMP/report.json" 2>"$TMP/report.err"; then
+            t1=$(now)
+            secs=$(elapsed "$t0" "$t1")
+            records=$(grep -o '"records"[[:space:]]*:[[:space:]]*[0-9]*' "$TMP/report.json" | head -n 1 |
+                sed 's/.*://; s/[[:space:]]//g' || true)
+            [[ -f "$TMP/peak" ]] && peak=$(tail -n 1 "$TMP/peak")
+            if [[ "$records" =~ ^[0-9]+$ ]]; then state="ok"; else state="no-records"; fi
+        else
+            state="failed"
+            tail -n 5 "$TMP/report.err" | sed "s/^/  $name: /" >&2
+        fi
+    fi
+    printf '%s %s %s %s %s\n' "$name" "$state" "${secs:--}" "${records:--}" "${peak:--}" >>"$TMP/report.rows"
+}
+: >"$TMP/report.rows"
+run_report threads --path "$LOG_DIR" --mask "$MASK"
+run_report one-thread --path "$LOG_DIR" --mask "$MASK" --threads 1
+run_report one-file --file "$WHOLE"
 
 # --- (b) cat | wc -l ----------------------------------------------------------------------------
 t0=$(now)
@@ -133,46 +149,35 @@ printf '  logs: %s, %d files %s .. %s, %s bytes, %s lines, %s record lines (%s)\
 printf '  %s sources and %s destinations by %s\n' "$AWK_SRC" "$AWK_DST" "$AWK_NAME"
 printf '  %d CPUs; page cache warmed with cat > /dev/null; each tool run once\n\n' "$(nproc)"
 
-awk -v bytes="$BYTES" -v lines="$LINES" \
-    -v rs="$REPORT_SECS" -v rrec="$RECORDS" -v rkb="$PEAK_KB" -v rstate="$REPORT_STATE" \
-    -v ws="$WC_SECS" -v as="$AWK_SECS" -v arec="$AWK_RECORDS" -v aname="$AWK_NAME" '
+awk -v bytes="$BYTES" -v lines="$LINES" -v ws="$WC_SECS" -v as="$AWK_SECS" -v arec="$AWK_RECORDS" \
+    -v aname="$AWK_NAME" -v spread="$SPREAD" '
 function rate(n, s) { return s > 0 ? sprintf("%12.0f", n / s) : sprintf("%12s", "-") }
 function mbs(s) { return s > 0 ? sprintf("%9.1f", bytes / 1e6 / s) : sprintf("%9s", "-") }
-BEGIN {
+function verdict(ok) { return ok ? "met" : "MISSED" }
+{ name[NR] = $1; state[NR] = $2; secs[NR] = $3; recs[NR] = $4; kb[NR] = $5; n = NR }
+END {
     printf "  %-24s %9s %12s %9s %12s %10s\n", "", "wall s", "lines/s", "MB/s", "peak RSS", "B/record"
-    if (rstate == "ok") {
-        peak = rkb != "" ? sprintf("%8.1f MiB", rkb / 1024) : sprintf("%12s", "n/a")
-        per = (rkb != "" && rrec > 0) ? sprintf("%10.1f", rkb * 1024 / rrec) : sprintf("%10s", "n/a")
-        printf "  %-24s %9.3f %s %s %12s %s\n", "vdxreport (records)", rs, rate(rrec, rs), mbs(rs), peak, per
+    for (i = 1; i <= n; i++) {
+        if (state[i] != "ok") { printf "  %-24s %s\n", "vdxreport " name[i], state[i]; continue }
+        peak = kb[i] != "-" ? sprintf("%8.1f MiB", kb[i] / 1024) : sprintf("%12s", "n/a")
+        per = (kb[i] != "-" && recs[i] > 0) ? sprintf("%10.1f", kb[i] * 1024 / recs[i]) : sprintf("%10s", "n/a")
+        printf "  %-24s %9.3f %s %s %12s %s\n", "vdxreport " name[i], secs[i], rate(recs[i], secs[i]), mbs(secs[i]),
+            peak, per
     }
     printf "  %-24s %9.3f %s %s\n", "cat | wc -l (all lines)", ws, rate(lines, ws), mbs(ws)
     printf "  %-24s %9.3f %s %s\n", aname " sums (records)", as, rate(arec, as), mbs(as)
     printf "\n"
-    if (rstate == "ok") {
-        printf "  vdxreport vs %s: %.2fx the speed; vs wc -l: %.2fx the speed (same input, by wall time)\n",
-            aname, as / rs, ws / rs
-        if (rrec != arec)
-            printf "  note: vdxreport counted %d records, %s counted %d record lines\n", rrec, aname, arec
+    awkTarget = spread == "uniform" ? 4 : 5
+    printf "  targets: >= 10000000 record lines/s with the reader threads (>= 7000000 with one), >= %dx awk,\n", awkTarget
+    printf "           <= 40 bytes peak memory per stored record\n"
+    for (i = 1; i <= n; i++) {
+        if (state[i] != "ok") continue
+        r = recs[i] / secs[i]
+        want = name[i] == "one-thread" ? 7e6 : 1e7
+        printf "  %-11s %.0f record lines/s [%s], %.2fx %s [%s]", name[i] ":", r, verdict(r >= want), as / secs[i], aname,
+            verdict(as / secs[i] >= awkTarget)
+        if (kb[i] != "-") printf ", %.1f B/record [%s]", kb[i] * 1024 / recs[i], verdict(kb[i] * 1024 / recs[i] <= 40)
+        printf "\n"
+        if (recs[i] != arec) printf "  note: vdxreport %s counted %d records, %s counted %d record lines\n", name[i], recs[i], aname, arec
     }
-    printf "  targets: >= 4000000 record lines/s, >= 2x awk, <= 64 bytes peak memory per stored record\n"
-    if (rstate == "ok") {
-        printf "  result:  %.0f record lines/s [%s], %.2fx %s [%s], ", rrec / rs, (rrec / rs >= 4e6 ? "met" : "MISSED"),
-            as / rs, aname, (as / rs >= 2 ? "met" : "MISSED")
-        if (rkb != "" && rrec > 0)
-            printf "%.1f B/record [%s]\n", rkb * 1024 / rrec, (rkb * 1024 / rrec <= 64 ? "met" : "MISSED")
-        else
-            printf "peak memory n/a (no /usr/bin/time)\n"
-    }
-}'
-
-case "$REPORT_STATE" in
-missing) printf '\n  note: %s not built yet; the vdxreport row is skipped\n' "$REPORT" ;;
-failed)
-    printf '\n  note: vdxreport failed; last lines of its error output:\n'
-    tail -n 5 "$TMP/report.err" | sed 's/^/    /'
-    ;;
-no-records)
-    printf '\n  note: vdxreport gave no integer "records" field in its JSON output (%s bytes of output)\n' \
-        "$(wc -c <"$TMP/report.json")"
-    ;;
-esac
+}' "$TMP/report.rows"

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: vdxgenlogs --out DIR (--from YYYY-MM-DD [--days N] | --last-days N) [--hosts N] "
-    "[--size BYTES[K|M|G]] [--seed S] [--http] [--mask TEMPLATE] [--host-mask TEMPLATE]";
+    "[--size BYTES[K|M|G]] [--seed S] [--uniform] [--http] [--mask TEMPLATE] [--host-mask TEMPLATE]";
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "vdxgenlogs: %s\n", message.c_str());
@@ -82,14 +82,15 @@ uint64_t streamSeed(uint64_t seed, uint64_t stream) {
 }
 
 /// Picks ranks 0..n-1 with weights proportional to 1 / (rank + 1): a few heavy hitters and a
-/// long tail. Integer weights keep the choice identical everywhere.
+/// long tail; or, when flat, every rank alike. Integer weights keep the choice identical
+/// everywhere.
 class ZipfPicker {
 public:
-    explicit ZipfPicker(size_t n) {
+    explicit ZipfPicker(size_t n, bool flat = false) {
         cumulative_.reserve(n);
         uint64_t total = 0;
         for (size_t k = 0; k < n; ++k) {
-            total += (uint64_t{1} << 32) / (k + 1);
+            total += flat ? uint64_t{1} << 20 : (uint64_t{1} << 32) / (k + 1);
             cumulative_.push_back(total);
         }
     }
@@ -420,8 +421,11 @@ uint64_t ephemeralPort(Rng& rng) {
 
 class RecordMaker {
 public:
-    explicit RecordMaker(const Network& net)
-        : net_(net), clients_(net.clientOrder.size()), remotes_(std::max<size_t>(1, net.remote.size())) {}
+    /// uniform: every client and every remote host alike, so that consecutive records rarely
+    /// share an address.
+    RecordMaker(const Network& net, bool uniform)
+        : net_(net), clients_(net.clientOrder.size(), uniform),
+          remotes_(std::max<size_t>(1, net.remote.size()), uniform) {}
 
     Record make(Rng& rng) const {
         const Host& client = net_.local[net_.clientOrder[clients_.pick(rng)]];
@@ -605,6 +609,7 @@ struct Options {
     uint64_t size = uint64_t{10} << 20;
     uint64_t seed = 1;
     bool http = false;
+    bool uniform = false;
     std::string mask = "pack%Y%m%d.txt";
     std::string hostMask = "http%Y%m%d.txt";
 };
@@ -708,6 +713,9 @@ Options parseOptions(int argc, char** argv) {
             o.size = parseSize(takeValue());
         } else if (arg == "--seed") {
             o.seed = parseCount(arg, takeValue(), 0, UINT64_MAX);
+        } else if (arg == "--uniform") {
+            if (inlineValue) usageError("--uniform takes no value");
+            o.uniform = true;
         } else if (arg == "--http") {
             if (inlineValue) usageError("--http takes no value");
             o.http = true;
@@ -751,7 +759,7 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(folder)) fail("cannot create " + opt.out);
 
     const Network net = buildNetwork(opt.seed, opt.hosts);
-    const RecordMaker maker(net);
+    const RecordMaker maker(net, opt.uniform);
 
     // Weekdays carry more traffic than weekends, with some day-to-day variation.
     Rng dayRng(streamSeed(opt.seed, 2));
