@@ -82,7 +82,7 @@ inline void writeScratch(std::string_view content) {
 /// workspace costs many times more than parsing a small file, so a fresh one per input would leave
 /// the fuzzer little time for the parsers. Emptied, it is as a new one to the parsers.
 inline Workspace& emptiedWorkspace(int slot) {
-    static Workspace spaces[3];
+    static Workspace spaces[4];
     Workspace& ws = spaces[slot];
     for (RecordTable* t : {&ws.mLog, &ws.mHttp, &ws.mSrc, &ws.mDst})
         t->clearRows();

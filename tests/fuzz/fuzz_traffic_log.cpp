@@ -1,7 +1,7 @@
-// libFuzzer target for the packet-log parser: reads one file three ways (with and without the
-// one-pass reading of common record lines, and with the spaces of its record lines doubled) and
-// checks that all three agree, then builds the summaries from what it read and checks that the
-// rows, the accumulator and the period agree.
+// libFuzzer target for the packet-log parser: reads one file four ways (with and without the
+// one-pass reading of common record lines, with the spaces of its record lines doubled, and by
+// reader threads in small chunks) and checks that all four agree, then builds the summaries from what it read
+// and checks that the rows, the accumulator and the period agree.
 
 #include "fuzz_input.h"
 #include "ingest/traffic_log_parser.h"
@@ -52,6 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::violated("the one-pass and the general reading of record lines differ");
     if (!fuzz::sameOutcome(outcome, spacedOutcome) || !fuzz::sameRows(ws.mLog, spaced.mLog))
         fuzz::violated("doubled spaces in record lines changed the result");
+    // Reader threads, in chunks of 1 to 256 bytes chosen by the input: the same rows, errors and
+    // failure, and the same sums.
+    Workspace& threaded = fuzz::emptiedWorkspace(3);
+    const auto readThreaded = [&](const std::string& path, AnalysisState& state, Feedback& fb) {
+        state.readerThreads = 2;
+        state.chunkBytes = 1 + data[size - 1];
+        parseTrafficLog(path, state, fb);
+    };
+    const fuzz::Outcome threadedOutcome =
+        fuzz::parseContent(threaded, feedback, choice, content, readThreaded);
+    if (!fuzz::sameOutcome(outcome, threadedOutcome) || !fuzz::sameRows(ws.mLog, threaded.mLog))
+        fuzz::violated("the reading by reader threads differs from the reading on one thread");
     if (outcome.failure) return 0;
 
     const RecordTable& log = ws.mLog;
@@ -70,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Sums beyond the 64-bit fields are refused by the store.
         return 0;
     }
+    buildSummaryReport(threaded.accumulator, threaded.mSrc, threaded.mDst, threaded.totals, feedback);
+    if (!fuzz::sameRows(ws.mSrc, threaded.mSrc) || !fuzz::sameRows(ws.mDst, threaded.mDst))
+        fuzz::violated("the sums of the reader threads differ from those of one thread");
     // Every record is added once under its source and once under its destination.
     const auto rows = static_cast<int64_t>(log.storedRows());
     if (countSum(ws.mSrc) != rows) fuzz::violated("source counts differ from the record count");
