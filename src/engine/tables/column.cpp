@@ -213,15 +213,7 @@ void RealColumn::gather(const uint32_t* rows, size_t n, double* out) const {
             out[i] = m_values[rows[i]];
         return;
     }
-    const double* distinct = m_distinct.data();
-    uint32_t ids[256];
-    for (size_t done = 0; done < n;) {
-        const size_t k = std::min<size_t>(256, n - done);
-        m_ids.gather(rows + done, k, ids);
-        for (size_t i = 0; i < k; ++i)
-            out[done + i] = distinct[ids[i]];
-        done += k;
-    }
+    valuesOfIds(n, out, [&](size_t done, size_t k, uint32_t* ids) { m_ids.gather(rows + done, k, ids); });
 }
 
 void RealColumn::read(size_t from, size_t n, double* out) const {
@@ -230,21 +222,12 @@ void RealColumn::read(size_t from, size_t n, double* out) const {
             out[i] = m_values[from + i];
         return;
     }
-    const double* distinct = m_distinct.data();
     switch (m_ids.width()) {
     case 1:
     case 2:
-    case 4: {
-        uint32_t ids[256];
-        for (size_t done = 0; done < n;) {
-            const size_t k = std::min<size_t>(256, n - done);
-            m_ids.read(from + done, k, ids);
-            for (size_t i = 0; i < k; ++i)
-                out[done + i] = distinct[ids[i]];
-            done += k;
-        }
+    case 4:
+        valuesOfIds(n, out, [&](size_t done, size_t k, uint32_t* ids) { m_ids.read(from + done, k, ids); });
         return;
-    }
     default:
         for (size_t i = 0; i < n; ++i)
             out[i] = get(from + i);

@@ -348,6 +348,18 @@ public:
 private:
     uint32_t idOf(double v);
     void becomePlain();
+    /// The values of n listed rows into out, 256 numbers at a time from idsOf(done, k, ids).
+    template <class IdsOf> void valuesOfIds(size_t n, double* out, IdsOf idsOf) const {
+        const double* distinct = m_distinct.data();
+        uint32_t ids[256];
+        for (size_t done = 0; done < n;) {
+            const size_t k = n - done < 256 ? n - done : 256;
+            idsOf(done, k, ids);
+            for (size_t i = 0; i < k; ++i)
+                out[done + i] = distinct[ids[i]];
+            done += k;
+        }
+    }
 
     bool m_plain = false;
     PackedInts m_ids;

@@ -15,14 +15,6 @@ namespace {
 constexpr const char* kNotEditing = "Набор данных не находится в режиме редактирования или вставки";
 constexpr const char* kEmptyDataset = "Не могу выполнить эту операцию для пустого набора данных (dataset)";
 
-std::string_view trimSpaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 } // namespace
 
 RecordTable::RecordTable(TableSchema schema)

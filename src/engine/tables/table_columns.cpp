@@ -43,14 +43,6 @@ std::string_view cutToChars(std::string_view s, int n) {
     return n <= 0 ? s : utf8::firstChars(s, size_t(n));
 }
 
-std::string_view trimSpaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 std::string plainReal(double v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);

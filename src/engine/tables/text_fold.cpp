@@ -58,4 +58,12 @@ int TableSchema::indexByName(std::string_view name) const {
     return -1;
 }
 
+std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
 } // namespace vdx
