@@ -96,8 +96,8 @@ for ((run = 1; run <= RUNS; run++)); do
 done
 awk -v w="$WINDOW_SECS" -v r="$REPORT_SECS" -v n="$RUNS" 'BEGIN {
     ratio = w / r
-    printf "ratio window/vdxreport=%.2f (window %.3f s, vdxreport %.3f s, best of %d) target<=1.30 [%s]\n",
-        ratio, w, r, n, ratio <= 1.3 ? "met" : "MISSED"
+    printf "ratio window/vdxreport=%.2f (window %.3f s, vdxreport %.3f s, best of %d) target<=1.05 [%s]\n",
+        ratio, w, r, n, ratio <= 1.05 ? "met" : "MISSED"
 }'
 if [[ -n "$REPORT_RECORDS" && "$WINDOW_RECORDS" != "$REPORT_RECORDS" ]]; then
     printf 'note: the window counted %s records, vdxreport %s\n' "$WINDOW_RECORDS" "$REPORT_RECORDS"
