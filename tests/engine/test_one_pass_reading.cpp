@@ -7,6 +7,9 @@
 
 #include <random>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace vdx::test {
 namespace {
 
@@ -61,17 +64,41 @@ protected:
     void TearDown() override { record_line::forcePortableReader(false); }
 };
 
-void expectSameBothWays(const TempDir& dir, const std::vector<std::string>& records) {
+// A log kept in memory, not on disk: its name opens it as a regular file while the object lives,
+// so thousands of small logs cost no file-system work.
+class MemoryLog {
+public:
+    MemoryLog() : m_fd(::memfd_create("pack.txt", MFD_CLOEXEC)) { EXPECT_GE(m_fd, 0); }
+    ~MemoryLog() { ::close(m_fd); }
+    MemoryLog(const MemoryLog&) = delete;
+    MemoryLog& operator=(const MemoryLog&) = delete;
+
+    std::string path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+
+    // The lines, each ended with CR LF, as the whole content.
+    void assign(const std::vector<std::string>& lines) {
+        m_bytes.clear();
+        for (const std::string& line : lines)
+            m_bytes.append(line).append("\r\n");
+        ASSERT_EQ(::ftruncate(m_fd, 0), 0);
+        ASSERT_EQ(::pwrite(m_fd, m_bytes.data(), m_bytes.size(), 0), ssize_t(m_bytes.size()));
+    }
+
+private:
+    int m_fd;
+    std::string m_bytes;
+};
+
+void expectSameBothWays(MemoryLog& log, const std::vector<std::string>& records) {
     std::vector<std::string> lines = {"--- Time: 2004-01-05 12:34:56"};
     for (const auto& r : records) {
         lines.push_back(r);
         lines.push_back("");
         lines.push_back("--- Time: 2004-01-05 12:35:00");
     }
-    const std::string path = dir.file("pack.txt");
-    writeLogFile(path, lines);
-    const Outcome full = readWith(false, path);
-    const Outcome fast = readWith(true, path);
+    log.assign(lines);
+    const Outcome full = readWith(false, log.path());
+    const Outcome fast = readWith(true, log.path());
     EXPECT_EQ(fast.rows, full.rows);
     EXPECT_EQ(fast.errors, full.errors);
     EXPECT_EQ(fast.macSeen, full.macSeen);
@@ -137,10 +164,10 @@ TEST_P(OnePassReading, TrickyLinesReadAsTheFullReadingReadsThem) {
         " TCP 1.2.3.4 080000 10.0.0.1 80 1 2",
         " TCP 1.2.3.4 99999 10.0.0.1 80 1 2",
     };
-    TempDir dir;
+    MemoryLog log;
     for (const auto& line : lines) {
         SCOPED_TRACE(line);
-        expectSameBothWays(dir, {line});
+        expectSameBothWays(log, {line});
     }
 }
 
@@ -173,11 +200,11 @@ TEST_P(OnePassReading, ManyMutatedLinesReadAsTheFullReadingReadsThem) {
         }
         lines.push_back(line);
     }
-    TempDir dir;
-    // One file per line keeps a run-ending failure from hiding the lines after it.
+    MemoryLog log;
+    // One log per line keeps a run-ending failure from hiding the lines after it.
     for (const auto& line : lines) {
         SCOPED_TRACE(line);
-        expectSameBothWays(dir, {line});
+        expectSameBothWays(log, {line});
         if (HasFailure()) break;
     }
 }
@@ -209,11 +236,10 @@ TEST_P(OnePassReading, AWholeFileOfRecordsReadsAsTheFullReadingReadsIt) {
         }
         lines.push_back("");
     }
-    TempDir dir;
-    const std::string path = dir.file("pack.txt");
-    writeLogFile(path, lines);
-    const Outcome full = readWith(false, path);
-    const Outcome fast = readWith(true, path);
+    MemoryLog log;
+    log.assign(lines);
+    const Outcome full = readWith(false, log.path());
+    const Outcome fast = readWith(true, log.path());
     ASSERT_GT(full.rows.size(), 5000u);
     EXPECT_EQ(fast.rows, full.rows);
     EXPECT_EQ(fast.errors, full.errors);
