@@ -190,7 +190,7 @@ TEST_P(ThreadedReading, StopsAtTheLineTheOneThreadReadingStopsAt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, ThreadedReading,
-    ::testing::Values(LogSet{"clean", 11}, LogSet{"withEmptyFile", 12},
+    ::testing::Values(LogSet{"clean", 11, 0, {}}, LogSet{"withEmptyFile", 12, 0, {}},
                       LogSet{"badDateInALaterFile", 13, 8, "--- Time: 2004-13-08 10:00:00"},
                       LogSet{"badTimeInALaterFile", 14, 9, "--- Time: 2004-01-09 25:61:00"},
                       LogSet{"lfEnds", 16, 0, "", "\n"}, LogSet{"crEnds", 18, 0, "", "\r"}),

@@ -326,7 +326,9 @@ TEST_P(ClosingSteps, WriteOrAskAndKeepTheValuesForTheRun) {
 
     EXPECT_FALSE(dialog().isVisible());
     EXPECT_EQ(prompts.asked.size(), c.answer ? 1u : 0u);
-    if (c.answer) EXPECT_EQ(prompts.asked.front(), QStringLiteral("Внимание!: Сохранить изменения?"));
+    if (c.answer) {
+        EXPECT_EQ(prompts.asked.front(), QStringLiteral("Внимание!: Сохранить изменения?"));
+    }
     EXPECT_TRUE(settings().ShowHints) << "the value is in effect for the run";
     const std::string after = read("vdxAnalyzer.ini");
     if (c.written)
