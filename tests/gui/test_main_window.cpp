@@ -31,7 +31,6 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,9 +95,6 @@ TEST_F(MainWindowTest, AnalysisFillsGridsTotalsAndStatus) {
     EXPECT_EQ(log->model()->rowCount(), 3);
     EXPECT_FALSE(log->isColumnHidden(2)) << "MAC columns show when the logs carry them";
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" - [c 05 Jan 04 по 07 Jan 04]")));
-
-    if (const char* dir = std::getenv("VDX_SCREENSHOT_DIR"))
-        w.grab().save(QString::fromLocal8Bit(dir) + "/main.png");
 
     QTest::mouseClick(child<QPushButton>(w, "sbClear"), Qt::LeftButton);
     EXPECT_EQ(child<QLabel>(w, "statusText")->text().toStdString(), "Очистка завершена!");
