@@ -364,6 +364,12 @@ void TrafficChunkReader::readRecord(std::string_view line, bool doubleSpace) {
     std::string_view rest = normalize(line, doubleSpace, m_normal);
     ++segment().pumps;
     std::string_view srcMac, dstMac, tos, received;
+    // A MAC field "(...)": the text inside the brackets, at most fifteen characters.
+    const auto takeMac = [this](std::string_view& from) {
+        const std::string_view field = takeField(from);
+        segment().macSeen = true;
+        return field.size() >= 2 ? firstChars(field.substr(1, field.size() - 2), 15) : std::string_view();
+    };
 
     const size_t space = findSpace(rest);
     const std::string_view proto =
@@ -375,24 +381,14 @@ void TrafficChunkReader::readRecord(std::string_view line, bool doubleSpace) {
         addError(lineError(m_dateText, m_timeText, src, {}, kBrokenLineTail));
         return;
     }
-    if (rest.front() == '(') {
-        srcMac = takeField(rest);
-        srcMac =
-            srcMac.size() >= 2 ? firstChars(srcMac.substr(1, srcMac.size() - 2), 15) : std::string_view();
-        segment().macSeen = true;
-    }
+    if (rest.front() == '(') srcMac = takeMac(rest);
     const std::string_view srcPort = firstChars(takeField(rest), 6);
     const std::string_view dst = firstChars(takeField(rest), 15);
     if (rest.empty()) {
         addError(lineError(m_dateText, m_timeText, src, dst, kBrokenLineTail));
         return;
     }
-    if (rest.front() == '(') {
-        dstMac = takeField(rest);
-        dstMac =
-            dstMac.size() >= 2 ? firstChars(dstMac.substr(1, dstMac.size() - 2), 15) : std::string_view();
-        segment().macSeen = true;
-    }
+    if (rest.front() == '(') dstMac = takeMac(rest);
     const std::string_view dstPort = firstChars(takeField(rest), 6);
     const std::string_view sent = takeField(rest);
     const size_t tail = findSpace(rest);
