@@ -9,6 +9,7 @@
 #include "present/regional.h"
 #include "session/workspace.h"
 #include "support/address_helper.h"
+#include "support/file_bytes.h"
 #include "tables/address.h"
 #include "tables/datetime.h"
 #include "tables/schemas.h"
@@ -59,17 +60,6 @@ public:
 private:
     fs::path m_path;
 };
-
-// A whole file's bytes, as they are on disk.
-inline std::string readFileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFileBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // Things at a path that are no file to read, each made by make(path), with the reason a reader
 // gives for refusing it.

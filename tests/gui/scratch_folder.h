@@ -4,6 +4,7 @@
 // it when the test ends.
 
 #include "config/app_paths.h"
+#include "support/file_bytes.h"
 
 #include <atomic>
 #include <filesystem>
@@ -42,10 +43,7 @@ public:
         for (const auto& l : lines)
             out << l << "\r\n";
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(m_path / name, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
+    std::string read(const std::string& name) const { return readFileBytes(m_path / name); }
 
 private:
     std::filesystem::path m_path;

@@ -5,6 +5,7 @@
 
 #include "config/app_paths.h"
 #include "present/regional.h"
+#include "support/file_bytes.h"
 #include "tables/schemas.h"
 
 #include <QAction>
@@ -37,6 +38,7 @@
 
 namespace fs = std::filesystem;
 using namespace vdx;
+using vdx::test::readFileBytes;
 
 namespace {
 
@@ -117,17 +119,11 @@ TEST_F(MainWindowTest, ExitSavesStoredSetsButNotAFileChosenByHand) {
             << "the chosen file is read whole";
         EXPECT_TRUE(w.close());
     }
-    std::ifstream in(m_dir / "data" / "filters.cs", std::ios::binary);
-    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    const std::string saved = readFileBytes(m_dir / "data" / "filters.cs");
     EXPECT_NE(saved.find("\"logs\""), std::string::npos);
     EXPECT_EQ(saved.find("single.log"), std::string::npos);
     EXPECT_TRUE(fs::exists(m_dir / "data" / "filters.~cs"));
     EXPECT_TRUE(fs::exists(m_dir / "vdxAnalyzer.ini")) << "the window geometry is stored";
-}
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TEST_F(MainWindowTest, ExitKeepsWhatAnotherProgramAddedWhileTheWindowWasOpen) {
@@ -136,15 +132,15 @@ TEST_F(MainWindowTest, ExitKeepsWhatAnotherProgramAddedWhileTheWindowWasOpen) {
     MainWindow w(paths());
     w.show();
     // Meanwhile another program adds a filter set, and a hand adds a section to the settings.
-    const std::string added = fileText(m_dir / "data" / "filters.cs") + "\"added\",,,\"8\",\r\n";
+    const std::string added = readFileBytes(m_dir / "data" / "filters.cs") + "\"added\",,,\"8\",\r\n";
     {
         std::ofstream(m_dir / "data" / "filters.cs", std::ios::binary) << added;
         std::ofstream(m_dir / "vdxAnalyzer.ini", std::ios::binary | std::ios::app)
             << "[ByHand]\r\nkey=kept\r\n";
     }
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(fileText(m_dir / "data" / "filters.cs"), added) << "the window changed no filter set";
-    const std::string ini = fileText(m_dir / "vdxAnalyzer.ini");
+    EXPECT_EQ(readFileBytes(m_dir / "data" / "filters.cs"), added) << "the window changed no filter set";
+    const std::string ini = readFileBytes(m_dir / "vdxAnalyzer.ini");
     EXPECT_NE(ini.find("[ByHand]\r\nkey=kept\r\n"), std::string::npos);
     EXPECT_NE(ini.find("SaveWidth="), std::string::npos) << "the geometry is still stored";
 }
@@ -159,7 +155,7 @@ TEST_F(MainWindowTest, ExitAsksBeforeReplacingAFileChangedHereAndElsewhere) {
         sets.insertRow();
         sets.setField(FilterField::Name, Cell::text("ours"));
         sets.postRow();
-        const std::string theirs = fileText(m_dir / "data" / "filters.cs") + "\"theirs\",,,\"9\",\r\n";
+        const std::string theirs = readFileBytes(m_dir / "data" / "filters.cs") + "\"theirs\",,,\"9\",\r\n";
         std::ofstream(m_dir / "data" / "filters.cs", std::ios::binary) << theirs;
 
         QString question;
@@ -172,7 +168,7 @@ TEST_F(MainWindowTest, ExitAsksBeforeReplacingAFileChangedHereAndElsewhere) {
         });
         EXPECT_TRUE(w.close());
         EXPECT_TRUE(question.contains(QStringLiteral("изменен другой программой"))) << question.toStdString();
-        const std::string saved = fileText(m_dir / "data" / "filters.cs");
+        const std::string saved = readFileBytes(m_dir / "data" / "filters.cs");
         if (answer == QMessageBox::Yes) {
             EXPECT_NE(saved.find("ours"), std::string::npos);
             EXPECT_EQ(saved.find("theirs"), std::string::npos);
@@ -186,7 +182,7 @@ TEST_F(MainWindowTest, AFileReadInPartIsKeptAsReadBeforeTheExitSavesOverItAndThe
     writeFilterSet();
     // The last row's ID does not convert: the file is read up to it.
     const fs::path file = m_dir / "data" / "filters.cs";
-    const std::string asRead = fileText(file) + "\"broken\",,,\"x\",\r\n";
+    const std::string asRead = readFileBytes(file) + "\"broken\",,,\"x\",\r\n";
     std::ofstream(file, std::ios::binary) << asRead;
 
     QString message;
@@ -204,13 +200,13 @@ TEST_F(MainWindowTest, AFileReadInPartIsKeptAsReadBeforeTheExitSavesOverItAndThe
     const fs::path copy = m_dir / "data" / "filters.~cs1";
     EXPECT_TRUE(message.contains(QString::fromStdString("\"" + copy.string() + "\"")))
         << message.toStdString();
-    EXPECT_EQ(fileText(copy), asRead);
+    EXPECT_EQ(readFileBytes(copy), asRead);
 
     EXPECT_TRUE(w.close());
-    const std::string saved = fileText(file);
+    const std::string saved = readFileBytes(file);
     EXPECT_NE(saved.find("\"logs\""), std::string::npos);
     EXPECT_EQ(saved.find("broken"), std::string::npos);
-    EXPECT_EQ(fileText(copy), asRead) << "the copy is left as it was";
+    EXPECT_EQ(readFileBytes(copy), asRead) << "the copy is left as it was";
 }
 
 TEST_F(MainWindowTest, PeriodLongerThanAYearIsRefusedWithoutTouchingResults) {

@@ -4,6 +4,7 @@
 
 #include "config/app_paths.h"
 #include "config/settings.h"
+#include "support/file_bytes.h"
 #include "support/ftp_test_server.h"
 
 #include <QApplication>
@@ -27,17 +28,15 @@
 namespace fs = std::filesystem;
 using namespace vdx;
 using vdx::test::FtpTestServer;
+using vdx::test::readFileBytes;
+using vdx::test::writeFileBytes;
 
 namespace {
 
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
+// The file with its folders, which the tests' fresh folders do not have yet.
 void writeBytes(const fs::path& path, std::string_view bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    writeFileBytes(path, bytes);
 }
 
 // Closes every message box and the options dialog as they appear, and keeps what each showed: a
@@ -162,7 +161,7 @@ TEST_F(MainWindowFetch, TheButtonFetchesTheLogsWithTheToolBarDisabledMeanwhile) 
     EXPECT_TRUE(child<QDateEdit>(*w, "dtpBegin")->isEnabled());
     EXPECT_EQ(child<QPushButton>(*w, "sbOpt")->isEnabled(), optionsBefore) << "left as it was";
     for (const char* name : {"pack20040105.txt", "pack20040106.txt"})
-        EXPECT_EQ(bytesOf(local() / name), bytesOf(root() / "logs" / name)) << name;
+        EXPECT_EQ(readFileBytes(local() / name), readFileBytes(root() / "logs" / name)) << name;
     EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.front();
 }
 
@@ -250,7 +249,8 @@ TEST_F(MainWindowFetch, AutoFtpFetchesAtStart) {
     EXPECT_FALSE(fs::exists(local() / "pack20040105.txt"));
     QCoreApplication::processEvents();
     EXPECT_EQ(status(*w), "Загрузка завершена. Принято файлов: 2");
-    EXPECT_EQ(bytesOf(local() / "pack20040106.txt"), bytesOf(root() / "logs" / "pack20040106.txt"));
+    EXPECT_EQ(readFileBytes(local() / "pack20040106.txt"),
+              readFileBytes(root() / "logs" / "pack20040106.txt"));
     EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.front();
 }
 
